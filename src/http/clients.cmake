@@ -1,6 +1,7 @@
 # The two HTTP clients: the request-object fetch and the WinHttp fetch.
 target_sources(melvara_http PRIVATE
   header_lines.cpp
+  song_fetch.cpp
   request_object_fetch.cpp
   wide_text.cpp
   winhttp_fetch.cpp)

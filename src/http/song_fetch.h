@@ -1,0 +1,42 @@
+#pragma once
+
+// Fetching one song's MP3 link: the body is handed to a sink as it arrives, so
+// memory does not grow with the song, and the fetch succeeds only for a whole
+// audio body (see SongFetchResult).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "http/fetch_error.h"
+#include "text/text_types.h"
+
+namespace melvara::http {
+
+inline constexpr std::uint64_t kDefaultMaxSongBytes = std::uint64_t{2} << 30;  // 2 GiB
+
+struct SongFetchLimits {
+    std::uint64_t maxBytes = kDefaultMaxSongBytes;
+    // A transfer that moves fewer than stallBytes in stallSeconds fails.
+    long stallBytes = 1024;
+    long stallSeconds = 30;
+};
+
+struct SongFetchCallbacks {
+    // Receives the body in order; false stops the fetch with WriteFailed. Never
+    // called before the response head has passed every check.
+    std::function<bool(std::span<const std::uint8_t>)> sink;
+    // Optional: bytes received so far and the announced length, when known.
+    std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)> progress;
+};
+
+struct SongFetchResult {
+    FetchError error = FetchError::Other;
+    bool Ok() const { return error == FetchError::None; }
+};
+
+SongFetchResult FetchSong(const Text& link, const SongFetchCallbacks& callbacks,
+                          const SongFetchLimits& limits = {});
+
+}  // namespace melvara::http
