@@ -14,6 +14,7 @@
 #include "regex/regex_object.h"
 #include "text/text_ops.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 namespace melvara::http {
 
@@ -42,24 +43,11 @@ constexpr std::string_view kMessages[] = {
 
 // Wide text as the WinHttp functions take it: code units, zero-terminated by c_str().
 std::u16string Units(const WideText& wide) {
-    std::u16string units(wide.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(wide[2 * i] | (wide[2 * i + 1] << 8));
-    }
+    std::u16string units = text::UnpackUtf16Le(wide);
     if (!units.empty() && units.back() == u'\0') {
         units.pop_back();  // c_str() supplies it, also for the empty text
     }
     return units;
-}
-
-WideText AsWide(std::u16string_view units) {
-    WideText wide;
-    wide.reserve(units.size() * 2);
-    for (const char16_t unit : units) {
-        wide.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        wide.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return wide;
 }
 
 std::u16string Wide(const Text& text) {
@@ -175,8 +163,8 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     if (!wh::WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
         return fail(701);
     }
-    const Text host =
-        Utf16ToAnsi(AsWide(std::u16string_view(parts.lpszHostName, parts.dwHostNameLength)));
+    const Text host = Utf16ToAnsi(
+        text::PackUtf16Le(std::u16string_view(parts.lpszHostName, parts.dwHostNameLength)));
     const bool secure = parts.nScheme == wh::INTERNET_SCHEME_HTTPS;
     // An empty path becomes "/"; the query still follows it, or "http://h?id=5"
     // would ask for a different resource than the address names.

@@ -1,44 +1,21 @@
 #include "platform/codepage.h"
 
-#include <iconv.h>
-
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include "platform/iconv_handle.h"
+#include "text/unicode.h"
 
 namespace melvara::platform {
 
 namespace {
 
-constexpr char16_t kReplacementCharacter = 0xFFFD;
+using text::kReplacementCharacter;
 constexpr const char* kGbkName = "CP936";  // glibc's table, with the euro sign at 0x80
 constexpr const char* kUtf16Name =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-
-// Owns one conversion descriptor. glibc's iconv_open fails with (iconv_t)-1, not null.
-class IconvHandle {
-  public:
-    IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (IsValid())
-            iconv_close(handle_);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-
-    bool IsValid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Back to the initial shift state, so nothing leaks from an earlier call.
-    iconv_t Fresh() {
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        return handle_;
-    }
-
-  private:
-    iconv_t handle_;
-};
 
 bool IsGbkLead(unsigned char byte) {
     return byte >= 0x81 && byte <= 0xFE;
@@ -46,13 +23,6 @@ bool IsGbkLead(unsigned char byte) {
 bool IsGbkTrail(unsigned char byte) {
     return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 constexpr int kTrailCount = 0xFE - 0x40 + 1;
 
 // Code page 936 read out of iconv once, character by character, into two
@@ -79,7 +49,7 @@ class GbkTables {
             }
         }
         for (char32_t unit = 0x80; unit < 0x10000; ++unit) {
-            if (unit >= 0xD800 && unit <= 0xDFFF)
+            if (text::IsSurrogate(static_cast<char16_t>(unit)))
                 continue;
             encoded_[unit] = EncodeOne(encoder, static_cast<char16_t>(unit));
         }
@@ -141,6 +111,21 @@ const GbkTables& Tables() {
     return tables;
 }
 
+bool IsGbkPair(std::string_view input, std::size_t pos) {
+    return pos + 1 < input.size() && IsGbkLead(static_cast<unsigned char>(input[pos])) &&
+           IsGbkTrail(static_cast<unsigned char>(input[pos + 1]));
+}
+
+// Every character, one or two bytes, becomes exactly one unit: counting them
+// first sizes the result exactly, which matters for pages of many megabytes.
+std::size_t GbkCharacterCount(std::string_view input) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < input.size(); pos += IsGbkPair(input, pos) ? 2 : 1) {
+        ++count;
+    }
+    return count;
+}
+
 // A byte that is no character, or a lead byte with a well-formed trail that the
 // code page does not map, becomes one U+FFFD; a lead byte followed by anything
 // else becomes U+FFFD alone and the next byte is decoded on its own.
@@ -148,7 +133,7 @@ bool DecodeGbk(std::string_view input, std::u16string& output) {
     const GbkTables& tables = Tables();
     if (!tables.IsValid())
         return false;
-    output.reserve(output.size() + input.size());
+    output.reserve(output.size() + GbkCharacterCount(input));
     std::size_t pos = 0;
     while (pos < input.size()) {
         const auto byte = static_cast<unsigned char>(input[pos]);
@@ -157,9 +142,8 @@ bool DecodeGbk(std::string_view input, std::u16string& output) {
             ++pos;
             continue;
         }
-        const auto trail = pos + 1 < input.size() ? static_cast<unsigned char>(input[pos + 1]) : 0;
-        if (IsGbkLead(byte) && IsGbkTrail(trail)) {
-            const char16_t unit = tables.Pair(byte, trail);
+        if (IsGbkPair(input, pos)) {
+            const char16_t unit = tables.Pair(byte, static_cast<unsigned char>(input[pos + 1]));
             output.push_back(unit != 0 ? unit : kReplacementCharacter);
             pos += 2;
             continue;
@@ -187,7 +171,8 @@ bool EncodeGbk(std::u16string_view input, std::string& output, std::string_view 
         }
         const std::uint16_t encoded = tables.Encoded(unit);
         if (encoded == 0) {
-            if (IsHighSurrogate(unit) && pos + 1 < input.size() && IsLowSurrogate(input[pos + 1])) {
+            if (text::IsHighSurrogate(unit) && pos + 1 < input.size() &&
+                text::IsLowSurrogate(input[pos + 1])) {
                 ++pos;
             }
             output.append(defaultChar);
@@ -200,109 +185,6 @@ bool EncodeGbk(std::u16string_view input, std::string& output, std::string_view 
         }
     }
     return true;
-}
-
-void AppendCodePoint(std::u16string& output, char32_t codePoint) {
-    if (codePoint < 0x10000) {
-        output.push_back(static_cast<char16_t>(codePoint));
-    } else {
-        codePoint -= 0x10000;
-        output.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-        output.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-    }
-}
-
-// UTF-8 is decoded here rather than by iconv so that each maximal ill-formed
-// subpart becomes exactly one U+FFFD (the Unicode recommendation), including
-// overlong forms, encoded surrogates and values past U+10FFFF.
-void DecodeUtf8(std::string_view input, std::u16string& output) {
-    output.reserve(output.size() + input.size());
-    std::size_t i = 0;
-    while (i < input.size()) {
-        const auto first = static_cast<unsigned char>(input[i]);
-        if (first < 0x80) {
-            output.push_back(first);
-            ++i;
-            continue;
-        }
-        int trailCount = 0;
-        char32_t codePoint = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (first >= 0xC2 && first <= 0xDF) {
-            trailCount = 1;
-            codePoint = first & 0x1F;
-        } else if (first >= 0xE0 && first <= 0xEF) {
-            trailCount = 2;
-            codePoint = first & 0x0F;
-            if (first == 0xE0)
-                low = 0xA0;  // overlong
-            if (first == 0xED)
-                high = 0x9F;  // surrogates
-        } else if (first >= 0xF0 && first <= 0xF4) {
-            trailCount = 3;
-            codePoint = first & 0x07;
-            if (first == 0xF0)
-                low = 0x90;  // overlong
-            if (first == 0xF4)
-                high = 0x8F;  // past U+10FFFF
-        } else {
-            output.push_back(kReplacementCharacter);
-            ++i;
-            continue;
-        }
-        std::size_t next = i + 1;
-        bool complete = true;
-        for (int k = 0; k < trailCount; ++k, ++next) {
-            if (next >= input.size()) {
-                complete = false;
-                break;
-            }
-            const auto byte = static_cast<unsigned char>(input[next]);
-            if (byte < low || byte > high) {
-                complete = false;
-                break;
-            }
-            codePoint = (codePoint << 6) | (byte & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (complete) {
-            AppendCodePoint(output, codePoint);
-        } else {
-            output.push_back(kReplacementCharacter);
-        }
-        i = next;
-    }
-}
-
-// A lone surrogate becomes U+FFFD.
-void EncodeUtf8(std::u16string_view input, std::string& output) {
-    output.reserve(output.size() + input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        char32_t codePoint = input[i];
-        if (IsHighSurrogate(input[i]) && i + 1 < input.size() && IsLowSurrogate(input[i + 1])) {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (input[i + 1] - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(input[i]) || IsLowSurrogate(input[i])) {
-            codePoint = kReplacementCharacter;
-        }
-        if (codePoint < 0x80) {
-            output.push_back(static_cast<char>(codePoint));
-        } else if (codePoint < 0x800) {
-            output.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-            output.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else if (codePoint < 0x10000) {
-            output.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-            output.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            output.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else {
-            output.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-            output.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-            output.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            output.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        }
-    }
 }
 
 enum class Encoding { kNone, kGbk, kUtf8 };
@@ -346,7 +228,7 @@ int MultiByteToWideChar(unsigned codePage, std::uint32_t /*flags*/, const char* 
                 return 0;
             break;
         case Encoding::kUtf8:
-            DecodeUtf8(text, wide);
+            text::DecodeUtf8(text, wide);
             break;
         case Encoding::kNone:
             return 0;
@@ -380,7 +262,7 @@ int WideCharToMultiByte(unsigned codePage, std::uint32_t /*flags*/, const char16
                 return 0;
             break;
         case Encoding::kUtf8:
-            EncodeUtf8(wide, text);
+            text::EncodeUtf8(wide, text);
             break;
         case Encoding::kNone:
             return 0;
@@ -414,13 +296,13 @@ std::string Utf16ToGbk(std::u16string_view utf16) {
 
 std::string GbkToUtf8(std::string_view gbk) {
     std::string text;
-    EncodeUtf8(GbkToUtf16(gbk), text);
+    text::EncodeUtf8(GbkToUtf16(gbk), text);
     return text;
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
     std::u16string wide;
-    DecodeUtf8(utf8, wide);
+    text::DecodeUtf8(utf8, wide);
     return Utf16ToGbk(wide);
 }
 
