@@ -9,6 +9,7 @@
 #include "platform/com.h"
 #include "platform/message_pump.h"
 #include "platform/text_stream.h"
+#include "platform/text_stream_labels.h"
 
 namespace melvara::http {
 namespace {
@@ -36,6 +37,17 @@ std::optional<Text> ConvertThroughStream(const Bytes& body, const Text& charset)
     return text;
 }
 
+// The charset the stream is to decode with. A page that names a UTF-16
+// encoding in a meta tag cannot be in it, since the tag was read as ASCII
+// bytes: as browsers do, such a page is read as UTF-8.
+Text StreamCharset(const Text& declared) {
+    const std::optional<platform::WebEncoding> encoding = platform::FindWebEncoding(declared);
+    if (encoding && (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE")) {
+        return "utf-8";
+    }
+    return declared;
+}
+
 }  // namespace
 
 Text DecodePageText(const Bytes& body, regex::RegexObject& regex) {
@@ -47,7 +59,7 @@ Text DecodePageText(const Bytes& body, regex::RegexObject& regex) {
     if (regex.Search(kCharsetPattern, sample)) {
         const Text charset = regex.SubMatchText(1, 1);
         if (!charset.empty() && charset != "gbk" && charset != "gb2312") {
-            if (auto converted = ConvertThroughStream(body, charset)) {
+            if (auto converted = ConvertThroughStream(body, StreamCharset(charset))) {
                 text = std::move(*converted);
             }
         }

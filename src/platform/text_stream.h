@@ -38,8 +38,9 @@ class TextStream {
     bool SetPosition(std::int64_t position);
     std::int64_t Position() const { return position_; }
     // The charset that ReadText decodes from, as pages name it ("utf-8",
-    // "gb2312", "big5", "windows-1252", ...); only at position 0. A name the
-    // stream does not know is decoded as GBK.
+    // "gb2312", "big5", "windows-1252", ...); only at position 0. The stream
+    // knows the web's encoding labels (text_stream_labels.h); any other name
+    // is decoded as GBK.
     bool SetCharset(std::string_view charset);
     const std::string& Charset() const { return charset_; }
     // Text streams only: the bytes from the position to the end, decoded from
@@ -68,7 +69,7 @@ using TextStreamFactory = std::unique_ptr<TextStream> (*)();
 TextStreamFactory SetTextStreamFactory(TextStreamFactory factory);
 
 // bytes decoded from charset (as SetCharset names it) into UTF-16; malformed
-// sequences become U+FFFD. An unknown charset name decodes as GBK.
+// sequences become U+FFFD. A name that is no web encoding label decodes as GBK.
 std::u16string DecodeCharset(std::span<const std::uint8_t> bytes, std::string_view charset);
 
 }  // namespace melvara::platform

@@ -1,142 +1,115 @@
-#include <iconv.h>
-
-#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/codepage.h"
+#include "platform/iconv_handle.h"
 #include "platform/text_stream.h"
+#include "platform/text_stream_labels.h"
+#include "text/unicode.h"
 
 namespace melvara::platform {
 namespace {
 
-constexpr char16_t kReplacementCharacter = 0xFFFD;
 constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr const char* kUtf16Name =
+    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 std::atomic<TextStreamFactory> gFactory{nullptr};
 
-class Converter {
-  public:
-    // Invalid when iconv cannot convert between the two.
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (Valid()) {
-            iconv_close(handle_);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool Valid() const {
-        return handle_ != reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-    }
-    iconv_t Get() const { return handle_; }
-
-  private:
-    iconv_t handle_;
-};
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+std::string_view AsChars(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The iconv name for a charset as pages and the stream name it. Names that
-// pages use for GBK bytes all decode as code page 936; names outside a plain
-// alphabet are refused so that iconv's "//" suffixes cannot be smuggled in.
-std::string IconvName(std::string_view charset) {
-    std::string lower;
-    for (const char c : charset) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
-        if (!plain) {
-            return "CP936";
+// bytes through the named iconv converter; nullopt when there is none. A byte
+// the converter refuses becomes U+FFFD and decoding goes on after it; a
+// sequence cut off at the end becomes U+FFFD.
+std::optional<std::u16string> DecodeWithIconv(std::span<const std::uint8_t> bytes,
+                                              const char* converterName) {
+    IconvHandle converter(kUtf16Name, converterName);
+    if (!converter.IsValid()) {
+        return std::nullopt;
+    }
+    const iconv_t handle = converter.Fresh();
+    // No web encoding gives more than one unit per byte, so this is room for
+    // the whole text; the loop still grows it if a converter needs more.
+    std::u16string out(bytes.size() + 2, u'\0');
+    std::size_t used = 0;
+    // iconv's interface takes a non-const input pointer but does not write through it.
+    char* input = const_cast<char*>(AsChars(bytes).data());
+    std::size_t inputLeft = bytes.size();
+    bool flushed = false;
+    while (!flushed) {
+        char* output = reinterpret_cast<char*>(out.data() + used);
+        std::size_t outputLeft = (out.size() - used) * sizeof(char16_t);
+        // With the input used up, one more call ends any shift state.
+        const bool flushing = inputLeft == 0;
+        const std::size_t rc = flushing ? iconv(handle, nullptr, nullptr, &output, &outputLeft)
+                                        : iconv(handle, &input, &inputLeft, &output, &outputLeft);
+        const int error = errno;
+        used = out.size() - outputLeft / sizeof(char16_t);
+        if (rc != static_cast<std::size_t>(-1) || (flushing && error != E2BIG)) {
+            flushed = flushing;
+            continue;
         }
-        lower.push_back(AsciiLower(c));
-    }
-    struct Alias {
-        std::string_view name;
-        const char* iconvName;
-    };
-    static constexpr std::array<Alias, 19> kAliases{{
-        {"gb2312", "CP936"},         {"gbk", "CP936"},         {"cp936", "CP936"},
-        {"x-gbk", "CP936"},          {"gb_2312-80", "CP936"},  {"csgb2312", "CP936"},
-        {"euc-cn", "CP936"},         {"unicode", "UTF-16LE"},  {"utf-16", "UTF-16LE"},
-        {"utf8", "UTF-8"},           {"latin1", "ISO-8859-1"}, {"shift_jis", "CP932"},
-        {"shift-jis", "CP932"},      {"sjis", "CP932"},        {"x-sjis", "CP932"},
-        {"windows-31j", "CP932"},    {"ms_kanji", "CP932"},    {"windows-1252", "CP1252"},
-        {"unicodefeff", "UTF-16LE"},
-    }};
-    for (const Alias& alias : kAliases) {
-        if (alias.name == lower) {
-            return alias.iconvName;
+        if (error == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (used == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        out[used++] = text::kReplacementCharacter;
+        if (error == EILSEQ) {
+            ++input;
+            --inputLeft;
+            iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            inputLeft = 0;  // cut off at the end (EINVAL), or anything else
         }
     }
-    if (lower.empty()) {
-        return "CP936";
-    }
-    return lower;
+    out.resize(used);
+    return out;
 }
 
-void AppendUnits(std::u16string& out, const char* units, std::size_t byteCount) {
-    for (std::size_t i = 0; i + 1 < byteCount; i += 2) {
-        const auto low = static_cast<unsigned char>(units[i]);
-        const auto high = static_cast<unsigned char>(units[i + 1]);
-        out.push_back(static_cast<char16_t>(low | (high << 8)));
+std::u16string DecodeUserDefined(std::span<const std::uint8_t> bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        out.push_back(byte < 0x80 ? byte : static_cast<char16_t>(0xF780 + byte - 0x80));
     }
+    return out;
 }
 
 }  // namespace
 
 std::u16string DecodeCharset(std::span<const std::uint8_t> bytes, std::string_view charset) {
-    // An unknown name is read as code page 936.
-    std::optional<Converter> converter;
-    converter.emplace("UTF-16LE", IconvName(charset).c_str());
-    if (!converter->Valid()) {
-        converter.emplace("UTF-16LE", "CP936");
-    }
-    if (!converter->Valid()) {
-        return GbkToUtf16(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    }
-
-    std::u16string out;
-    out.reserve(bytes.size());
-    // iconv's interface takes a non-const input pointer but does not write through it.
-    char* input = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
-    std::size_t inputLeft = bytes.size();
-    std::array<char, 8192> chunk{};
-    while (inputLeft > 0) {
-        char* output = chunk.data();
-        std::size_t outputLeft = chunk.size();
-        const std::size_t rc = iconv(converter->Get(), &input, &inputLeft, &output, &outputLeft);
-        const int error = errno;
-        AppendUnits(out, chunk.data(), chunk.size() - outputLeft);
-        if (rc != static_cast<std::size_t>(-1)) {
-            continue;
+    const std::optional<WebEncoding> encoding = FindWebEncoding(charset);
+    const Decoder decoder = encoding ? encoding->decoder : Decoder::kGbk;
+    switch (decoder) {
+        case Decoder::kUtf8: {
+            std::u16string out;
+            text::DecodeUtf8(AsChars(bytes), out);
+            return out;
         }
-        if (error == E2BIG) {
-            continue;
-        }
-        out.push_back(kReplacementCharacter);
-        if (error == EILSEQ) {
-            // Step over the offending byte and go on decoding after it.
-            ++input;
-            --inputLeft;
-            iconv(converter->Get(), nullptr, nullptr, nullptr, nullptr);
-        } else {
-            // A sequence cut off at the end (EINVAL) or anything else ends it.
+        case Decoder::kIconv:
+            if (auto decoded = DecodeWithIconv(bytes, encoding->iconvName)) {
+                return std::move(*decoded);
+            }
+            break;  // the system lacks the converter: read as code page 936
+        case Decoder::kReplacement:
+            return bytes.empty() ? std::u16string()
+                                 : std::u16string(1, text::kReplacementCharacter);
+        case Decoder::kUserDefined:
+            return DecodeUserDefined(bytes);
+        case Decoder::kGbk:
             break;
-        }
     }
-    // Flush any shift state of stateful charsets.
-    char* output = chunk.data();
-    std::size_t outputLeft = chunk.size();
-    iconv(converter->Get(), nullptr, nullptr, &output, &outputLeft);
-    AppendUnits(out, chunk.data(), chunk.size() - outputLeft);
-    return out;
+    return GbkToUtf16(AsChars(bytes));
 }
 
 bool TextStream::SetType(int type) {

@@ -10,6 +10,7 @@
 #include "platform/com.h"
 #include "platform/message_pump.h"
 #include "platform/text_stream.h"
+#include "text/text_utils.h"
 
 namespace melvara::http {
 namespace {
@@ -71,6 +72,16 @@ TEST(DecodePageText, DecidesByTheDeclaredCharset) {
          "<meta charset=utf-8>ab"},
         {"unknown charset decodes as GBK", Page("<meta charset=x-nothing>", rawGbk),
          Page("<meta charset=x-nothing>", Gbk(utf8Song) + "?")},
+        // A converter the system has is no charset a page may choose.
+        {"ibm037 decodes as GBK", Page("<meta charset=ibm037>", rawGbk),
+         Page("<meta charset=ibm037>", Gbk(utf8Song) + "?")},
+        {"utf-32 decodes as GBK", Page("<meta charset=utf-32>", rawGbk),
+         Page("<meta charset=utf-32>", Gbk(utf8Song) + "?")},
+        // The tag itself was read as ASCII, so the page is not UTF-16.
+        {"utf-16 declared is read as UTF-8", Page("<meta charset=utf-16>", utf8Song),
+         Page("<meta charset=utf-16>", Gbk(utf8Song))},
+        {"UTF-16BE declared is read as UTF-8", Page("<meta charset=\"UTF-16BE\">", utf8Song),
+         Page("<meta charset=\"UTF-16BE\">", Gbk(utf8Song))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +89,50 @@ TEST(DecodePageText, DecidesByTheDeclaredCharset) {
         const int comBefore = platform::ComInitCount();
         EXPECT_EQ(DecodePageText(BytesOf(c.body), regex), c.expected);
         EXPECT_EQ(platform::ComInitCount(), comBefore);
+    }
+}
+
+// A page declared as UTF-8 and a playlist page (Utf8ToAnsi) go through one
+// decoder: each maximal ill-formed subsequence is one U+FFFD, which code page
+// 936 lacks, so one '?' here.
+TEST(DecodePageText, MalformedUtf8ReadsAsUtf8ToAnsiReadsIt) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        Text expected;
+    };
+    const std::vector<Case> cases = {
+        {"lone continuation bytes",
+         "a\x80\xBF"
+         "b",
+         "a??b"},
+        {"cut off before ASCII",
+         "\xE6\x99"
+         "A",
+         "?A"},
+        {"cut off four-byte sequence", "\xF0\x9F\x98", "?"},
+        {"cut off at the end", "\xE6\x99", "?"},
+        {"overlong two-byte", "\xC0\xAF", "??"},
+        {"overlong three-byte", "\xE0\x80\xAF", "???"},
+        {"overlong four-byte", "\xF0\x80\x80\xAF", "????"},
+        {"encoded surrogate", "\xED\xA0\x80", "???"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"bytes that never start a sequence", "\xF5\x80\xFE\xFF", "????"},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", "?????"},
+        {"the Unicode standard's example",
+         "a\xF1\x80\x80\xE1\x80\xC2"
+         "b\x80"
+         "c\x80\xBF"
+         "d",
+         "a???b?c??d"},
+        {"well-formed around them", "\xE4\xB8\xAD\xFF\xE6\x96\x87", "\xD6\xD0?\xCE\xC4"},
+    };
+    const std::string meta = "<meta charset=utf-8>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        regex::RegexObject regex;
+        EXPECT_EQ(text::Utf8ToAnsi(c.utf8), c.expected);
+        EXPECT_EQ(DecodePageText(BytesOf(meta + c.utf8), regex), meta + c.expected);
     }
 }
 

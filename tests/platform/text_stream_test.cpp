@@ -78,6 +78,78 @@ TEST(TextStream, DecodesNamedCharsetsIntoGbk) {
     }
 }
 
+TEST(TextStream, EachWebEncodingIsDecodedAsItsLabelsSay) {
+    struct Case {
+        std::string_view label;
+        std::string_view bytes;
+        std::string_view expectedGbk;
+    };
+    // Each sample reads differently as code page 936, the fallback, so a label
+    // that fell through to it would show. Letters GBK lacks come out as '?'.
+    const std::vector<Case> cases = {
+        {"ibm866", "\xA0", "\xA7\xD1"},  // Cyrillic a
+        {"latin2", "\xE9", "\xA8\xA6"},  // e acute
+        {"iso-8859-3", "\xE9", "\xA8\xA6"},
+        {"iso_8859-4:1988", "\xE9", "\xA8\xA6"},
+        {"cyrillic", "\xD0", "\xA7\xD1"},
+        {"arabic", "\xC7\xC7", "??"},   // alef twice
+        {"greek", "\xE1", "\xA6\xC1"},  // alpha
+        {"hebrew", "\xE0\xE0", "??"},   // alef twice
+        {"logical", "\xE0\xE0", "??"},  // ISO-8859-8-I
+        {"latin6", "\xE9", "\xA8\xA6"},
+        {"iso8859-13", "\xE9", "\xA8\xA6"},
+        {"iso885914", "\xE9", "\xA8\xA6"},
+        {"l9", "\xA4", "\x80"},  // euro sign
+        {"iso-8859-16", "\xE9", "\xA8\xA6"},
+        {"koi8_r", "\xC1", "\xA7\xD1"},
+        {"koi8-ru", "\xC1", "\xA7\xD1"},
+        {"x-mac-roman", "\x8E", "\xA8\xA6"},
+        {"tis-620", "\xA1\xA1", "??"},  // Thai ko kai twice
+        {"x-cp1250", "\xE9", "\xA8\xA6"},
+        {"cp1251", "\xE0", "\xA7\xD1"},
+        {"us-ascii", "\x93", "\xA1\xB0"},    // windows-1252 quote
+        {"iso-8859-1", "\xE9", "\xA8\xA6"},  // windows-1252 too
+        {"cp1253", "\xE1", "\xA6\xC1"},
+        {"iso-8859-9", "\xE9", "\xA8\xA6"},  // windows-1254
+        {"cp1255", "\xE0\xE0", "??"},
+        {"cp1256", "\xC7\xC7", "??"},
+        {"cp1257", "\xE9", "\xA8\xA6"},
+        {"cp1258", "\xE9", "\xA8\xA6"},
+        {"x-mac-ukrainian", "\xE0", "\xA7\xD1"},
+        {"x-gbk", "\xD6\xD0", "\xD6\xD0"},
+        {"chinese", "\xE9\x46", "\xE9\x46"},   // GBK beyond GB2312
+        {"gb18030", "\x81\x30\x81\x30", "?"},  // U+0080, four bytes
+        {"big5-hkscs", "\xA4\xA4", "\xD6\xD0"},
+        {"x-euc-jp", "\xA4\xA2", "\xA4\xA2"},  // hiragana a
+        {"csiso2022jp", "\x1B$B$\"\x1B(B", "\xA4\xA2"},
+        {"ms932", "\x82\xA0", "\xA4\xA2"},
+        {"korean", "\xA1\xA1", "\xA1\xA1"},  // ideographic space
+        {"utf-16be", "\x4E\x2D", "\xD6\xD0"},
+        {"ucs-2", "\x2D\x4E", "\xD6\xD0"},  // UTF-16LE
+        {"iso-2022-kr", "abc", "?"},        // refused: one U+FFFD
+        {"hz-gb-2312", "", ""},             // nothing for nothing
+        {"x-user-defined", "a\x80", "a?"},  // U+F780
+        // Labels are trimmed of ASCII white space and compared without case.
+        {" \tUTF-8\r\n\f", "\xE4\xB8\xAD", "\xD6\xD0"},
+        {"WINDOWS-1251", "\xE0", "\xA7\xD1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Decode(c.bytes, c.label), std::string(c.expectedGbk));
+    }
+}
+
+TEST(TextStream, NamesThatAreNoWebLabelAreReadAsGbk) {
+    const std::string_view zhongWenGbk = "\xD6\xD0\xCE\xC4";
+    // Converters the system has but pages must not choose, and near misses.
+    for (const std::string_view name :
+         {"ibm037", "utf-32", "UTF-32LE", "ucs-4", "utf-7", "cp1047", "ebcdic-us", "utf-8//IGNORE",
+          "utf -8", "utf-8x", "latin-1", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Decode(zhongWenGbk, name), std::string(zhongWenGbk));
+    }
+}
+
 TEST(TextStream, CallsTheStateDoesNotAllowFail) {
     TextStream stream;
     EXPECT_EQ(stream.ReadText(), std::nullopt);  // closed
