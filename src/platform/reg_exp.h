@@ -6,6 +6,7 @@
 // groups; the dot does not match "\n"; with Multiline the anchors match at every
 // "\n"; without it "$" matches only at the very end.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,47 +16,64 @@
 
 namespace melvara::platform {
 
-// The groups of one match ("SubMatches"). A group that did not take part in the
-// match has the empty text, as the automation object reports it.
+// The groups of one match ("SubMatches"), seen in the collection that holds
+// them. A group that did not take part in the match has the empty text, as the
+// automation object reports it.
 class SubMatches {
   public:
-    explicit SubMatches(std::vector<std::u16string> groups) : groups_(std::move(groups)) {}
-
-    int Count() const { return static_cast<int>(groups_.size()); }
-    // 0-based; null when there is no such group.
-    const std::u16string* Item(int index) const;
+    int Count() const { return count_; }
+    // 0-based; nullopt when there is no such group.
+    std::optional<std::u16string_view> Item(int index) const;
 
   private:
-    std::vector<std::u16string> groups_;
+    friend class Match;
+    SubMatches(std::u16string_view subject, const std::size_t* bounds, int count)
+        : subject_(subject), bounds_(bounds), count_(count) {}
+
+    std::u16string_view subject_;
+    const std::size_t* bounds_;
+    int count_;
 };
 
-// One match: its text, its 0-based offset in the subject and its groups.
+// One match: its text, its 0-based offset in the subject and its groups. Its
+// texts are views into the collection, valid while the collection lives.
 class Match {
   public:
-    Match(std::u16string_view value, int firstIndex, SubMatches subMatches)
-        : value_(value), firstIndex_(firstIndex), subMatches_(std::move(subMatches)) {}
-
-    const std::u16string& Value() const { return value_; }
-    int FirstIndex() const { return firstIndex_; }
-    const SubMatches& GetSubMatches() const { return subMatches_; }
+    std::u16string_view Value() const;
+    int FirstIndex() const { return static_cast<int>(bounds_[0]); }
+    SubMatches GetSubMatches() const { return {subject_, bounds_ + 2, groupCount_}; }
 
   private:
-    std::u16string value_;
-    int firstIndex_;
-    SubMatches subMatches_;
+    friend class MatchCollection;
+    Match(std::u16string_view subject, const std::size_t* bounds, int groupCount)
+        : subject_(subject), bounds_(bounds), groupCount_(groupCount) {}
+
+    std::u16string_view subject_;
+    const std::size_t* bounds_;
+    int groupCount_;
 };
 
-// What "Execute" returns: every match, in order.
+// What "Execute" returns: every match, in order. It keeps the searched text and
+// only the bounds of each match and group, so that a page of many matches
+// costs little beyond the page itself.
 class MatchCollection {
   public:
-    explicit MatchCollection(std::vector<Match> matches) : matches_(std::move(matches)) {}
+    static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
 
-    int Count() const { return static_cast<int>(matches_.size()); }
-    // 0-based; null when there is no such match.
-    const Match* Item(int index) const;
+    // bounds: start and end of the whole match, then of each group (kUnset for
+    // a group that did not take part), for one match after the other.
+    MatchCollection(std::u16string subject, int groupCount, std::vector<std::size_t> bounds);
+
+    int Count() const;
+    // 0-based; nullopt when there is no such match.
+    std::optional<Match> Item(int index) const;
+    // The text that was searched.
+    const std::u16string& Subject() const { return subject_; }
 
   private:
-    std::vector<Match> matches_;
+    std::u16string subject_;
+    int groupCount_;
+    std::vector<std::size_t> bounds_;
 };
 
 class RegExp {
@@ -76,10 +94,11 @@ class RegExp {
     void SetPattern(std::u16string_view value);
 
     // Runs the pattern over subject: every match when Global, else the first.
-    // Null when the pattern does not compile. When the engine gives up on a
-    // pathological search (match or memory limit), the matches found before it
-    // are the result.
-    std::shared_ptr<const MatchCollection> Execute(std::u16string_view subject);
+    // The collection keeps subject (a lone surrogate in it becomes U+FFFD).
+    // Null when the pattern does not compile or the engine gives up (a match,
+    // memory or other limit): a search that did not run to its end has no
+    // result, not a part of one.
+    std::shared_ptr<const MatchCollection> Execute(std::u16string subject);
 
     // subject with its matches (all when Global, else the first) replaced by
     // replacement, in which "$1".."$99" stand for a group's text, "$&" for the

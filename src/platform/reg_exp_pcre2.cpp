@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/reg_exp.h"
+#include "text/unicode.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -40,8 +41,6 @@ using CompileContextPtr = std::unique_ptr<pcre2_compile_context, CompileContextF
 using MatchContextPtr = std::unique_ptr<pcre2_match_context, MatchContextFree>;
 using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 using JitStackPtr = std::unique_ptr<pcre2_jit_stack, JitStackFree>;
-
-constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 std::atomic<RegExpFactory> gFactory{nullptr};
 
@@ -117,69 +116,76 @@ bool HasJitCode(const pcre2_code* code) {
     return pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
 }
 
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
+// Whether the unit at `at` is a surrogate without its partner.
+bool IsLoneSurrogateAt(std::u16string_view units, std::size_t at) {
+    if (text::IsHighSurrogate(units[at])) {
+        return at + 1 == units.size() || !text::IsLowSurrogate(units[at + 1]);
+    }
+    return text::IsLowSurrogate(units[at]) && (at == 0 || !text::IsHighSurrogate(units[at - 1]));
 }
 
-// subject as valid UTF-16: a lone surrogate becomes U+FFFD, one unit for one,
-// so every offset stays the same. Checking once here lets each search skip
-// the engine's own check, which would scan the rest of the subject every time.
-std::u16string_view ValidUtf16(std::u16string_view subject, std::u16string& storage) {
-    std::size_t i = 0;
-    auto loneSurrogateAt = [&subject](std::size_t at) {
-        if (IsHighSurrogate(subject[at])) {
-            return at + 1 == subject.size() || !IsLowSurrogate(subject[at + 1]);
-        }
-        return IsLowSurrogate(subject[at]) && (at == 0 || !IsHighSurrogate(subject[at - 1]));
-    };
-    while (i < subject.size() && !loneSurrogateAt(i)) {
-        ++i;
+std::size_t FirstLoneSurrogate(std::u16string_view units) {
+    std::size_t at = 0;
+    while (at < units.size() && !IsLoneSurrogateAt(units, at)) {
+        ++at;
     }
-    if (i == subject.size()) {
+    return at;
+}
+
+// Each lone surrogate from `from` on becomes U+FFFD, one unit for one, so every
+// offset stays the same. Replacing one never makes a neighbour lone, so this
+// can work in place. Checking once here lets each search skip the engine's own
+// check, which would scan the rest of the subject every time.
+void ReplaceLoneSurrogates(std::u16string& units, std::size_t from) {
+    for (std::size_t at = from; at < units.size(); ++at) {
+        if (IsLoneSurrogateAt(units, at)) {
+            units[at] = text::kReplacementCharacter;
+        }
+    }
+}
+
+// subject as valid UTF-16, copied into storage only when it needs a change.
+std::u16string_view ValidUtf16(std::u16string_view subject, std::u16string& storage) {
+    const std::size_t first = FirstLoneSurrogate(subject);
+    if (first == subject.size()) {
         return subject;
     }
     storage.assign(subject);
-    for (; i < storage.size(); ++i) {
-        if (loneSurrogateAt(i)) {
-            storage[i] = kReplacementCharacter;
-        }
-    }
+    ReplaceLoneSurrogates(storage, first);
     return storage;
-}
-
-// The groups of one match as the ovector gives them; unset groups are "".
-std::vector<std::u16string> Groups(std::u16string_view subject, const PCRE2_SIZE* ovector,
-                                   std::uint32_t ovectorPairs, std::uint32_t captureCount) {
-    std::vector<std::u16string> groups;
-    groups.reserve(captureCount);
-    for (std::uint32_t group = 1; group <= captureCount; ++group) {
-        if (group >= ovectorPairs || ovector[2 * group] == PCRE2_UNSET) {
-            groups.emplace_back();
-        } else {
-            groups.emplace_back(
-                subject.substr(ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group]));
-        }
-    }
-    return groups;
 }
 
 }  // namespace
 
-const std::u16string* SubMatches::Item(int index) const {
-    if (index < 0 || index >= Count()) {
-        return nullptr;
+std::optional<std::u16string_view> SubMatches::Item(int index) const {
+    if (index < 0 || index >= count_) {
+        return std::nullopt;
     }
-    return &groups_[static_cast<std::size_t>(index)];
+    const std::size_t start = bounds_[2 * index];
+    if (start == MatchCollection::kUnset) {
+        return std::u16string_view();
+    }
+    return subject_.substr(start, bounds_[2 * index + 1] - start);
 }
 
-const Match* MatchCollection::Item(int index) const {
+std::u16string_view Match::Value() const {
+    return subject_.substr(bounds_[0], bounds_[1] - bounds_[0]);
+}
+
+MatchCollection::MatchCollection(std::u16string subject, int groupCount,
+                                 std::vector<std::size_t> bounds)
+    : subject_(std::move(subject)), groupCount_(groupCount), bounds_(std::move(bounds)) {}
+
+int MatchCollection::Count() const {
+    return static_cast<int>(bounds_.size() / (2 * (static_cast<std::size_t>(groupCount_) + 1)));
+}
+
+std::optional<Match> MatchCollection::Item(int index) const {
     if (index < 0 || index >= Count()) {
-        return nullptr;
+        return std::nullopt;
     }
-    return &matches_[static_cast<std::size_t>(index)];
+    const std::size_t stride = 2 * (static_cast<std::size_t>(groupCount_) + 1);
+    return Match(subject_, bounds_.data() + static_cast<std::size_t>(index) * stride, groupCount_);
 }
 
 struct RegExp::Impl {
@@ -298,8 +304,8 @@ int RegExp::Impl::ForEachMatch(std::u16string_view subject, OnMatch onMatch) {
             return 0;
         }
         offset = end + 1;
-        if (offset < subject.size() && IsHighSurrogate(subject[end]) &&
-            IsLowSurrogate(subject[offset])) {
+        if (offset < subject.size() && text::IsHighSurrogate(subject[end]) &&
+            text::IsLowSurrogate(subject[offset])) {
             ++offset;
         }
     }
@@ -338,22 +344,26 @@ void RegExp::SetPattern(std::u16string_view value) {
     impl_->Invalidate();
 }
 
-std::shared_ptr<const MatchCollection> RegExp::Execute(std::u16string_view subject) {
+std::shared_ptr<const MatchCollection> RegExp::Execute(std::u16string subject) {
     if (impl_->Compiled() == nullptr) {
         return nullptr;
     }
-    std::u16string storage;
-    subject = ValidUtf16(subject, storage);
-    std::vector<Match> matches;
+    ReplaceLoneSurrogates(subject, FirstLoneSurrogate(subject));
     const std::uint32_t captureCount = impl_->captureCount;
-    // An engine error (a limit reached) ends the search; the matches found so
-    // far stand.
-    impl_->ForEachMatch(subject, [&](const PCRE2_SIZE* ovector, std::uint32_t pairs) {
-        const PCRE2_SIZE start = ovector[0];
-        matches.emplace_back(subject.substr(start, ovector[1] - start), static_cast<int>(start),
-                             SubMatches(Groups(subject, ovector, pairs, captureCount)));
-    });
-    return std::make_shared<const MatchCollection>(std::move(matches));
+    std::vector<std::size_t> bounds;
+    const int rc =
+        impl_->ForEachMatch(subject, [&](const PCRE2_SIZE* ovector, std::uint32_t pairs) {
+            for (std::uint32_t pair = 0; pair <= captureCount; ++pair) {
+                const bool set = pair < pairs && ovector[2 * pair] != PCRE2_UNSET;
+                bounds.push_back(set ? ovector[2 * pair] : MatchCollection::kUnset);
+                bounds.push_back(set ? ovector[2 * pair + 1] : MatchCollection::kUnset);
+            }
+        });
+    if (rc < 0) {
+        return nullptr;
+    }
+    return std::make_shared<const MatchCollection>(
+        std::move(subject), static_cast<int>(captureCount), std::move(bounds));
 }
 
 std::optional<std::u16string> RegExp::Replace(std::u16string_view subject,

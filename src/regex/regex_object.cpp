@@ -1,6 +1,8 @@
 #include "regex/regex_object.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/com.h"
@@ -12,21 +14,6 @@ namespace {
 
 constexpr int kPositionUnknown = -2;
 
-// Byte offset in GBK text of the character with the given 0-based index, each
-// character counted as the conversion to UTF-16 counts it: a lead byte with a
-// valid trail byte is one character of two bytes, every other byte one.
-std::size_t ByteOffsetOfCharacter(const Text& text, int characterIndex) {
-    auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    std::size_t offset = 0;
-    for (int i = 0; i < characterIndex && offset < text.size(); ++i) {
-        const bool lead = byteAt(offset) >= 0x81 && byteAt(offset) <= 0xFE;
-        const bool trail = offset + 1 < text.size() && byteAt(offset + 1) >= 0x40 &&
-                           byteAt(offset + 1) <= 0xFE && byteAt(offset + 1) != 0x7F;
-        offset += (lead && trail) ? 2 : 1;
-    }
-    return offset;
-}
-
 }  // namespace
 
 RegexObject::RegexObject() {
@@ -36,17 +23,15 @@ RegexObject::RegexObject() {
 RegexObject::~RegexObject() {
     regExp.reset();
     matches.reset();
-    subject.clear();
     platform::CoUninitialize();
 }
 
-bool RegexObject::Search(const Text& pattern, const Text& text, std::optional<bool> caseSensitive,
+bool RegexObject::Search(const Text& pattern, Text text, std::optional<bool> caseSensitive,
                          std::optional<bool> multiline, std::optional<bool> global,
                          std::optional<bool> quoteMarker) {
     regExp.reset();
     matches.reset();
     regExp = platform::CreateRegExp();
-    subject = text;
     if (!regExp) {
         return false;
     }
@@ -56,7 +41,12 @@ bool RegexObject::Search(const Text& pattern, const Text& text, std::optional<bo
     const Text effectivePattern =
         quoteMarker.value_or(false) ? text::Replace(pattern, text::kQuoteMarker, "\"") : pattern;
     regExp->SetPattern(platform::GbkToUtf16(effectivePattern));
-    matches = regExp->Execute(platform::GbkToUtf16(subject));
+    // The engine works on the wide form, which the match collection keeps as
+    // the subject; the text itself is let go before the search runs, so a page
+    // is not held twice while it is searched.
+    std::u16string subject = platform::GbkToUtf16(text);
+    Text().swap(text);
+    matches = regExp->Execute(std::move(subject));
     return matches != nullptr;
 }
 
@@ -68,11 +58,12 @@ Text RegexObject::GetPattern() const {
 }
 
 Text RegexObject::ReplaceMatches(const Text& replacement) {
-    if (!regExp) {
+    // Without a match collection the search failed, and replacing would fail
+    // the same way.
+    if (!regExp || !matches) {
         return {};
     }
-    const auto replaced =
-        regExp->Replace(platform::GbkToUtf16(subject), platform::GbkToUtf16(replacement));
+    const auto replaced = regExp->Replace(matches->Subject(), platform::GbkToUtf16(replacement));
     return replaced ? platform::Utf16ToGbk(*replaced) : Text();
 }
 
@@ -81,8 +72,9 @@ int RegexObject::MatchCount() const {
 }
 
 Text RegexObject::MatchText(int matchIndex, int* position) const {
-    const platform::Match* match = matches ? matches->Item(matchIndex - 1) : nullptr;
-    if (match == nullptr) {
+    const std::optional<platform::Match> match =
+        matches ? matches->Item(matchIndex - 1) : std::nullopt;
+    if (!match) {
         if (position != nullptr) {
             *position = kPositionUnknown;
         }
@@ -96,9 +88,11 @@ Text RegexObject::MatchText(int matchIndex, int* position) const {
 }
 
 Text RegexObject::SubMatchText(int matchIndex, int groupIndex, int* position) const {
-    const platform::Match* match = matches ? matches->Item(matchIndex - 1) : nullptr;
-    const std::u16string* group = match ? match->GetSubMatches().Item(groupIndex - 1) : nullptr;
-    if (group == nullptr) {
+    const std::optional<platform::Match> match =
+        matches ? matches->Item(matchIndex - 1) : std::nullopt;
+    const std::optional<std::u16string_view> group =
+        match ? match->GetSubMatches().Item(groupIndex - 1) : std::nullopt;
+    if (!group) {
         if (position != nullptr) {
             *position = kPositionUnknown;
         }
@@ -112,24 +106,28 @@ Text RegexObject::SubMatchText(int matchIndex, int groupIndex, int* position) co
 }
 
 int RegexObject::SubMatchCount() const {
-    const platform::Match* first = matches ? matches->Item(0) : nullptr;
+    const std::optional<platform::Match> first = matches ? matches->Item(0) : std::nullopt;
     return first ? first->GetSubMatches().Count() : 0;
 }
 
-// The engine reports a match's place in characters; callers work in bytes. The
-// returned text is searched for in the subject from the match's first byte,
-// a whole character at a time. Starting exactly there (rather than somewhat
-// before it) keeps an earlier equal text, or a start on the second byte of a
-// character, from giving a wrong offset. A group's own place is not reported,
-// so a group yields the first occurrence of its text within or after the match.
+// The engine reports a match's place in characters; callers work in bytes of
+// the text, which is the subject brought back into code page 936. The returned
+// text is searched for from the match's first byte, a whole character at a
+// time. Starting exactly there (rather than somewhat before it) keeps an
+// earlier equal text, or a start on the second byte of a character, from
+// giving a wrong offset. A group's own place is not reported, so a group
+// yields the first occurrence of its text within or after the match.
 int RegexObject::BytePosition(const platform::Match& match, const Text& found) const {
-    const std::size_t start = ByteOffsetOfCharacter(subject, match.FirstIndex());
+    const std::u16string_view wide = matches->Subject();
+    const std::size_t start =
+        platform::Utf16ToGbk(wide.substr(0, static_cast<std::size_t>(match.FirstIndex()))).size();
     if (found.empty()) {
         return static_cast<int>(start);
     }
     // Case-sensitive unless the search ignored case.
     const bool ignoreCase = regExp && regExp->IgnoreCase();
-    const int hit = text::Find(subject, found, static_cast<int>(start) + 1, ignoreCase);
+    const int hit =
+        text::Find(platform::Utf16ToGbk(wide), found, static_cast<int>(start) + 1, ignoreCase);
     return hit == -1 ? kPositionUnknown : hit - 1;
 }
 

@@ -26,8 +26,11 @@ class RegexObject {
     // Compiles pattern (with "#引号" turned into '"' when quoteMarker) and runs
     // it over text. Omitted flags: case ignored, anchors at every line, every
     // match. True when a match collection came back, even an empty one; false
-    // when the object cannot be created or the pattern is invalid.
-    bool Search(const Text& pattern, const Text& text, std::optional<bool> caseSensitive = {},
+    // when the object cannot be created, the pattern is invalid or the search
+    // could not run to its end (the engine's limits): then there are no
+    // matches at all. Pass a text that is no longer needed by std::move: a
+    // large page is then not copied.
+    bool Search(const Text& pattern, Text text, std::optional<bool> caseSensitive = {},
                 std::optional<bool> multiline = {}, std::optional<bool> global = {},
                 std::optional<bool> quoteMarker = {});
 
@@ -51,8 +54,8 @@ class RegexObject {
     int BytePosition(const platform::Match& match, const Text& found) const;
 
     std::unique_ptr<platform::RegExp> regExp;
+    // Holds the subject of the last Search, in its wide form, with the matches.
     std::shared_ptr<const platform::MatchCollection> matches;
-    Text subject;
 };
 
 }  // namespace melvara::regex

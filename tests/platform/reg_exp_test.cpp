@@ -31,10 +31,11 @@ struct Found {
 
 std::vector<Found> Matches(RegExp& regExp, std::u16string_view subject) {
     std::vector<Found> found;
-    const auto matches = regExp.Execute(subject);
+    const auto matches = regExp.Execute(std::u16string(subject));
     EXPECT_NE(matches, nullptr);
     for (int i = 0; matches && i < matches->Count(); ++i) {
-        found.push_back({matches->Item(i)->Value(), matches->Item(i)->FirstIndex()});
+        found.push_back(
+            {std::u16string(matches->Item(i)->Value()), matches->Item(i)->FirstIndex()});
     }
     return found;
 }
@@ -100,14 +101,14 @@ TEST(RegExp, GroupsIncludeThoseThatDidNotTakePart) {
     const auto matches = regExp->Execute(u"b");
     ASSERT_NE(matches, nullptr);
     ASSERT_EQ(matches->Count(), 1);
-    const SubMatches& groups = matches->Item(0)->GetSubMatches();
+    const SubMatches groups = matches->Item(0)->GetSubMatches();
     ASSERT_EQ(groups.Count(), 2);
     EXPECT_EQ(*groups.Item(0), u"");
     EXPECT_EQ(*groups.Item(1), u"b");
-    EXPECT_EQ(groups.Item(2), nullptr);
-    EXPECT_EQ(groups.Item(-1), nullptr);
-    EXPECT_EQ(matches->Item(1), nullptr);
-    EXPECT_EQ(matches->Item(-1), nullptr);
+    EXPECT_EQ(groups.Item(2), std::nullopt);
+    EXPECT_EQ(groups.Item(-1), std::nullopt);
+    EXPECT_EQ(matches->Item(1), std::nullopt);
+    EXPECT_EQ(matches->Item(-1), std::nullopt);
 }
 
 TEST(RegExp, InvalidPatternFailsUntilThePatternChanges) {
@@ -160,16 +161,32 @@ TEST(RegExp, ReplacementSyntax) {
     }
 }
 
-TEST(RegExp, PathologicalSearchStopsWithTheMatchesFoundSoFar) {
+TEST(RegExp, SearchThatHitsTheEnginesLimitFailsWhole) {
     // Nested repetition that cannot match: exponential backtracking that only
-    // the match limit ends.
+    // the match limit ends, after "x" has already matched.
     auto regExp = Make(u"x|(a+)+$");
     const std::u16string subject = u"x" + std::u16string(40, u'a') + u"!";
-    const auto matches = regExp->Execute(subject);
-    ASSERT_NE(matches, nullptr);
-    EXPECT_EQ(matches->Count(), 1);
-    EXPECT_EQ(matches->Item(0)->Value(), u"x");
+    EXPECT_EQ(regExp->Execute(subject), nullptr);
     EXPECT_EQ(regExp->Replace(subject, u"y"), std::nullopt);
+    // The object stays usable.
+    regExp->SetPattern(u"x");
+    ASSERT_NE(regExp->Execute(subject), nullptr);
+}
+
+TEST(RegExp, MatchesStayValidWhileTheCollectionLives) {
+    auto regExp = Make(u"(b+)(c)?");
+    std::shared_ptr<const MatchCollection> matches;
+    {
+        std::u16string subject = u"abbbd" + std::u16string(64, u'x') + u"bc";
+        matches = regExp->Execute(std::move(subject));
+    }
+    regExp.reset();
+    ASSERT_NE(matches, nullptr);
+    ASSERT_EQ(matches->Count(), 2);
+    EXPECT_EQ(matches->Item(0)->Value(), u"bbb");
+    EXPECT_EQ(matches->Item(0)->FirstIndex(), 1);
+    EXPECT_EQ(*matches->Item(0)->GetSubMatches().Item(1), u"");
+    EXPECT_EQ(*matches->Item(1)->GetSubMatches().Item(1), u"c");
 }
 
 TEST(RegExp, LongLazyScanOverSeveralMegabytesCompletes) {

@@ -146,6 +146,23 @@ TEST(RegexObject, InvalidPatternOrMissingObjectFails) {
     EXPECT_EQ(replaced, "");
 }
 
+TEST(RegexObject, SearchTheEngineGivesUpOnHasNoMatchesAtAll) {
+    // The first alternative matches at once; the second backtracks without
+    // end over the run of letters until the engine's match limit stops it.
+    // Keeping the first match alone would pass a part off as the whole.
+    const Text text = "x1 x2 " + Text(40, 'a') + "!";
+    RegexObject regex;
+    EXPECT_FALSE(regex.Search("x(\\d)|(a+)+$", text));
+    EXPECT_EQ(regex.MatchCount(), 0);
+    EXPECT_EQ(regex.MatchText(1), "");
+    EXPECT_EQ(regex.SubMatchText(1, 1), "");
+    EXPECT_EQ(regex.SubMatchCount(), 0);
+    EXPECT_EQ(regex.ReplaceMatches("y"), "");
+    // The same text with a pattern the engine can finish is searched whole.
+    ASSERT_TRUE(regex.Search("x(\\d)", text));
+    EXPECT_EQ(regex.MatchCount(), 2);
+}
+
 TEST(RegexObject, SecondSearchForgetsTheFirst) {
     RegexObject regex;
     ASSERT_TRUE(regex.Search("(a)", "aaa"));
