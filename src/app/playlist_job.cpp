@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/job_window.h"
 #include "app/list_generation.h"
@@ -24,6 +25,14 @@ constexpr const char* kSongPattern = R"(href="/play/(.*?).htm" class="songName "
 std::atomic<int> jobsRunning{0};
 
 }  // namespace
+
+bool SearchPlaylistPage(regex::RegexObject& regex, Bytes body) {
+    // Each form of the page is handed on by moving and let go once the next
+    // one exists.
+    Text page(body.begin(), std::find(body.begin(), body.end(), std::uint8_t{0}));
+    Bytes().swap(body);
+    return regex.Search(kSongPattern, text::Utf8ToAnsi(std::move(page)));
+}
 
 Text DownloadPageAddress(const Text& songId) {
     return "https://" + SiteHost() + "/down/" + songId + ".htm";
@@ -48,10 +57,7 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
     const auto current = [generation] { return CurrentListGeneration() == generation; };
     regex::RegexObject regex;
     const Text url = window.controls.EditText(EditRole::UrlBox);
-    const Bytes body = http::FetchWithRequestObject(url);
-    const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
-    const Text page = text::Utf8ToAnsi(Text(body.begin(), end));
-    regex.Search(kSongPattern, page);
+    SearchPlaylistPage(regex, http::FetchWithRequestObject(url));
     const int count = regex.MatchCount();
 
     for (int i = 1; i <= count; ++i) {

@@ -9,6 +9,10 @@
 
 #include "text/text_types.h"
 
+namespace melvara::regex {
+class RegexObject;
+}
+
 namespace melvara::app {
 
 struct JobWindow;
@@ -27,6 +31,12 @@ void OnParseClicked(const JobWindow& window);
 // The job. Returns when every song has been handled, or as soon as the list
 // it fills has been replaced or the window is gone.
 void ParsePlaylist(const JobWindow& window, std::int32_t generation);
+
+// Runs the song pattern over a playlist page's body (UTF-8, read up to its
+// first zero byte); the songs are regex's matches, group 1 the ID and group 2
+// the name. False when the search failed, with no songs. The body is taken
+// over and let go early, so a large page is held at most about three times.
+bool SearchPlaylistPage(regex::RegexObject& regex, Bytes body);
 
 // The address of a song's download page on the site.
 Text DownloadPageAddress(const Text& songId);

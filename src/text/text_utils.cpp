@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "text/text_ops.h"
+#include "text/unicode.h"
 
 namespace melvara::text {
 
@@ -13,16 +14,25 @@ namespace {
 // The units of a wide text up to and including its first zero unit; a zero unit
 // is added when the buffer has none, so the conversions never read past it.
 std::u16string TerminatedUnits(const WideText& wide) {
-    std::u16string units;
-    units.reserve(wide.size() / 2 + 1);
-    for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(wide[i] | (wide[i + 1] << 8));
-        units.push_back(unit);
-        if (unit == 0)
-            return units;
-    }
-    units.push_back(0);
+    std::u16string units = UnpackUtf16Le(wide);
+    units.resize(std::min(units.find(u'\0'), units.size()));
+    units.push_back(u'\0');
     return units;
+}
+
+// piece, UTF-8, into gbk in code page 936, through UTF-16 in wide as the
+// whole-text conversions go; both buffers are reused from piece to piece.
+void Utf8PieceToGbk(std::string_view piece, std::u16string& wide, std::string& gbk) {
+    const int length = static_cast<int>(piece.size());
+    wide.resize(static_cast<std::size_t>(platform::MultiByteToWideChar(
+        platform::kCodePageUtf8, 0, piece.data(), length, nullptr, 0)));
+    platform::MultiByteToWideChar(platform::kCodePageUtf8, 0, piece.data(), length, wide.data(),
+                                  static_cast<int>(wide.size()));
+    const int units = static_cast<int>(wide.size());
+    gbk.resize(static_cast<std::size_t>(platform::WideCharToMultiByte(
+        platform::kCodePageGbk, 0, wide.data(), units, nullptr, 0, nullptr, nullptr)));
+    platform::WideCharToMultiByte(platform::kCodePageGbk, 0, wide.data(), units, gbk.data(),
+                                  static_cast<int>(gbk.size()), nullptr, nullptr);
 }
 
 }  // namespace
@@ -49,12 +59,7 @@ WideText TextToWide(std::string_view text, unsigned codePage) {
         return WideText();
     std::u16string buffer(static_cast<std::size_t>(units), u'\0');
     platform::MultiByteToWideChar(codePage, 0, terminated.c_str(), -1, buffer.data(), units);
-    WideText wide(buffer.size() * 2);
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        wide[2 * i] = static_cast<std::uint8_t>(buffer[i] & 0xFF);
-        wide[2 * i + 1] = static_cast<std::uint8_t>(buffer[i] >> 8);
-    }
-    return wide;
+    return PackUtf16Le(buffer);
 }
 
 Text WideToText(const WideText& wide, unsigned codePage) {
@@ -77,8 +82,33 @@ Text WideToText(const WideText& wide, unsigned codePage) {
     return Text(buffer.c_str());
 }
 
-Text Utf8ToAnsi(std::string_view text) {
-    return WideToText(TextToWide(text), platform::kCodePageGbk);
+Text Utf8ToAnsi(Text text) {
+    // A page can be many megabytes, so it is converted piece by piece into its
+    // own bytes. No character takes more bytes in code page 936 than in UTF-8
+    // (one that 936 lacks, and each ill-formed part, becomes a single '?'), so
+    // what is written never overtakes what is still to be read.
+    text.resize(std::min(text.find('\0'), text.size()));
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    std::u16string wide;
+    std::string gbk;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < text.size()) {
+        const std::string_view rest = std::string_view(text).substr(read);
+        const std::size_t pieceLength = Utf8PrefixLength(rest, kPieceBytes);
+        Utf8PieceToGbk(rest.substr(0, pieceLength), wide, gbk);
+        read += pieceLength;
+        if (written + gbk.size() > read) {
+            // Only if a character ever grew: make room rather than overwrite.
+            text.replace(written, read - written, gbk);
+            read = written + gbk.size();
+        } else {
+            text.replace(written, gbk.size(), gbk);
+        }
+        written += gbk.size();
+    }
+    text.resize(written);
+    return text;
 }
 
 }  // namespace melvara::text

@@ -26,7 +26,8 @@ WideText TextToWide(std::string_view text, unsigned codePage = 65001);
 // page, 936). Characters the code page cannot hold become '?'.
 Text WideToText(const WideText& wide, unsigned codePage = 0);
 
-// UTF-8 bytes -> GBK text, through UTF-16.
-Text Utf8ToAnsi(std::string_view text);
+// UTF-8 bytes (up to the first zero byte) -> GBK text, through UTF-16. Pass a
+// text that is no longer needed by std::move: it is then converted in place.
+Text Utf8ToAnsi(Text text);
 
 }  // namespace melvara::text

@@ -85,6 +85,21 @@ TEST(ConversionTest, Utf8ToAnsi) {
         EXPECT_EQ(Utf8ToAnsi(utf8), gbk) << utf8;
 }
 
+TEST(ConversionTest, Utf8ToAnsiOfALargeTextEqualsTheWholeTextRoute) {
+    // Several pieces' worth of characters of every length, ill-formed parts
+    // and characters 936 lacks, so that piece boundaries fall inside each.
+    const std::string unit =
+        "ab\xE6\x99\xB4\xC3\xA9\xF0\x9F\x98\x80\xE6\x99\x80\xFF\xE2\x82\xAC\xE0\xB8\x81";
+    std::string utf8;
+    while (utf8.size() < 300 * 1024) {
+        utf8 += unit;
+        utf8 += 'x';  // shifts the unit against the piece size on every round
+    }
+    const Text expected = WideToText(TextToWide(utf8), 936);
+    ASSERT_GT(expected.size(), 100'000u);
+    EXPECT_EQ(Utf8ToAnsi(utf8), expected);
+}
+
 TEST(ConversionTest, TextToWideEndsWithOneZeroUnit) {
     EXPECT_EQ(TextToWide(""), Wide({0}));
     EXPECT_EQ(TextToWide("a"), Wide({u'a', 0}));
