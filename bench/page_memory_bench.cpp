@@ -1,9 +1,11 @@
 // Peak memory of the playlist job's text steps on one large page.
 //
-//   page_memory_bench [MiB]        (default 64)
+//   page_memory_bench [MiB [ascii]]        (default 64)
 //
 // Builds a playlist page of that size in memory, UTF-8 with Chinese song
-// names, as the body a fetch hands over; then runs what the job does with it:
+// names (ASCII names with "ascii", the costliest case: every character then
+// takes twice its UTF-8 size in the wide form the search runs on), as the
+// body a fetch hands over; then runs what the job does with it:
 // the body up to its first zero byte becomes text, Utf8ToAnsi turns it into
 // GBK, the song pattern searches it, and every song's ID and name is read.
 // Prints the peak memory those steps take, the page included, against the
@@ -59,7 +61,7 @@ bool ResetPeakResidentSize() {
 }
 
 // A playlist page as the site serves it: markup around one link per song.
-melvara::Bytes BuildPage(std::size_t size) {
+melvara::Bytes BuildPage(std::size_t size, bool asciiNames) {
     const std::string head =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>\xE7\xBB\x8F\xE5\x85\xB8\xE8\x80\x81\xE6\xAD\x8C</title>\n</head>\n<body>\n"
@@ -70,17 +72,19 @@ melvara::Bytes BuildPage(std::size_t size) {
     page.insert(page.end(), head.begin(), head.end());
     for (long song = 1; page.size() + 400 + tail.size() < size; ++song) {
         const std::string id = std::to_string(100000 + song);
-        // A name of five Chinese characters and the song's number.
-        const std::string entry =
-            "<li>\n<span class=\"num\">" + std::to_string(song) +
-            "</span>\n<input type=\"checkbox\" name=\"id\" value=\"" + id +
-            "\">\n<a href=\"/play/" + id +
-            ".htm\" class=\"songName "
-            "\">\xE6\x99\xB4\xE5\xA4\xA9\xE4\xB9\x8B\xE6\xAD\x8C\xE6\x9B\xB2 " +
-            std::to_string(song) + "</a>\n<a href=\"/play/" + id +
-            ".htm\" class=\"songPlay\" target=\"_blank\">\xE6\x92\xAD\xE6\x94\xBE</a>\n"
-            "<a href=\"/down/" +
-            id + ".htm\" class=\"songDown\">\xE4\xB8\x8B\xE8\xBD\xBD</a>\n</li>\n";
+        // A name of five characters and the song's number, and two more links.
+        const std::string name =
+            asciiNames ? "Sunny Day Song"
+                       : "\xE6\x99\xB4\xE5\xA4\xA9\xE4\xB9\x8B\xE6\xAD\x8C\xE6\x9B\xB2";
+        const std::string play = asciiNames ? "Play" : "\xE6\x92\xAD\xE6\x94\xBE";
+        const std::string down = asciiNames ? "Save" : "\xE4\xB8\x8B\xE8\xBD\xBD";
+        const std::string entry = "<li>\n<span class=\"num\">" + std::to_string(song) +
+                                  "</span>\n<input type=\"checkbox\" name=\"id\" value=\"" + id +
+                                  "\">\n<a href=\"/play/" + id + ".htm\" class=\"songName \">" +
+                                  name + " " + std::to_string(song) + "</a>\n<a href=\"/play/" +
+                                  id + ".htm\" class=\"songPlay\" target=\"_blank\">" + play +
+                                  "</a>\n<a href=\"/down/" + id + ".htm\" class=\"songDown\">" +
+                                  down + "</a>\n</li>\n";
         page.insert(page.end(), entry.begin(), entry.end());
     }
     page.insert(page.end(), tail.begin(), tail.end());
@@ -113,21 +117,22 @@ void operator delete(void* block, std::size_t) noexcept {
 int main(int argc, char** argv) {
     const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 64;
     if (mib <= 0) {
-        std::fprintf(stderr, "usage: page_memory_bench [MiB]\n");
+        std::fprintf(stderr, "usage: page_memory_bench [MiB [ascii]]\n");
         return 2;
     }
     const std::size_t pageBytes = static_cast<std::size_t>(mib) * 1024 * 1024;
+    const bool asciiNames = argc > 2 && std::string(argv[2]) == "ascii";
 
     // Build what is built once per process (code page tables, compiled
     // pattern) on a small page first, so the figures are the page's alone.
     {
         melvara::regex::RegexObject regex;
-        melvara::app::SearchPlaylistPage(regex, BuildPage(64 * 1024));
+        melvara::app::SearchPlaylistPage(regex, BuildPage(64 * 1024, asciiNames));
     }
 
     const long residentBeforeKib = StatusKib("VmRSS");
     const std::size_t liveBefore = liveBytes.load();
-    melvara::Bytes body = BuildPage(pageBytes);
+    melvara::Bytes body = BuildPage(pageBytes, asciiNames);
     const bool peakReset = ResetPeakResidentSize();
     peakLiveBytes = liveBytes.load();
 
@@ -142,11 +147,12 @@ int main(int argc, char** argv) {
     const long peakResidentKib = StatusKib("VmHWM") - residentBeforeKib;
     const double pageKib = static_cast<double>(pageBytes) / 1024;
     const double peakLiveKib = static_cast<double>(peakLiveBytes.load() - liveBefore) / 1024;
-    std::printf("page: %ld MiB, search %s, %d songs, %zu bytes of IDs and names read\n", mib,
-                searched ? "ran" : "FAILED", songs, textBytes);
-    std::printf("peak resident above start: %.1f MiB = %.2f x page%s\n", peakResidentKib / 1024.0,
+    std::printf("page: %ld MiB, %s names, search %s, %d songs, %zu bytes of IDs and names read\n",
+                mib, asciiNames ? "ASCII" : "Chinese", searched ? "ran" : "FAILED", songs,
+                textBytes);
+    std::printf("peak resident above start: %.1f MiB = %.3f x page%s\n", peakResidentKib / 1024.0,
                 peakResidentKib / pageKib, peakReset ? "" : " (VmHWM could not be reset)");
-    std::printf("peak live through new:     %.1f MiB = %.2f x page\n", peakLiveKib / 1024,
+    std::printf("peak live through new:     %.1f MiB = %.3f x page\n", peakLiveKib / 1024,
                 peakLiveKib / pageKib);
     const bool met = peakResidentKib <= 3 * pageKib && peakLiveKib <= 3 * pageKib;
     std::printf("target (at most 3 x page): %s\n", met ? "met" : "MISSED");
