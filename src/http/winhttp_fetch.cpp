@@ -50,6 +50,10 @@ std::u16string Units(const WideText& wide) {
     return units;
 }
 
+WideText AsWide(std::u16string_view units) {
+    return text::PackUtf16Le(units);
+}
+
 std::u16string Wide(const Text& text) {
     return Units(AnsiToUtf16(text));
 }
@@ -163,8 +167,8 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     if (!wh::WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
         return fail(701);
     }
-    const Text host = Utf16ToAnsi(
-        text::PackUtf16Le(std::u16string_view(parts.lpszHostName, parts.dwHostNameLength)));
+    const Text host =
+        Utf16ToAnsi(AsWide(std::u16string_view(parts.lpszHostName, parts.dwHostNameLength)));
     const bool secure = parts.nScheme == wh::INTERNET_SCHEME_HTTPS;
     // An empty path becomes "/"; the query still follows it, or "http://h?id=5"
     // would ask for a different resource than the address names.
