@@ -253,19 +253,6 @@ TEST(RequestObjectFetchTest, NotFoundIsStillAResponse) {
     EXPECT_EQ(status, 404);
 }
 
-TEST(RequestObjectFetchTest, CertificateErrorsAreIgnored) {
-    test::LoopbackServer server(test::UntrustedCertificates());
-    server.server().Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("secret page", "text/plain");
-    });
-    server.Start();
-    int status = 0;
-    const Bytes body =
-        FetchWithRequestObject(server.Url("/", "music.localhost"), {.statusCode = &status});
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(AsString(body), "secret page");
-}
-
 // Records member calls; what the wire cannot show (COM balance, order of
 // calls, object lifetime, creation failure).
 class RecordingObject : public platform::RequestObject {
@@ -302,13 +289,20 @@ class RecordingObject : public platform::RequestObject {
         Record("ResponseBody");
         return {'b'};
     }
-    std::string GetAllResponseHeaders() override {
+    std::u16string GetAllResponseHeaders() override {
         Record("GetAllResponseHeaders");
-        return "Set-Cookie: k=v\r\n";
+        return u"Set-Cookie: k=v\r\n";
     }
     long Status() override {
         Record("Status");
         return 201;
+    }
+    bool SetStallLimit(long bytes, long seconds) override {
+        return Record("SetStallLimit " + std::to_string(bytes) + " " + std::to_string(seconds));
+    }
+    platform::TransferError LastError() override {
+        Record("LastError");
+        return platform::TransferError::None;
     }
 
   private:
@@ -347,16 +341,16 @@ TEST_F(RecordedFetchTest, MembersAreCalledInOrderInsideOneComInitialisation) {
                                                                       .proxyUser = "pu",
                                                                       .proxyPassword = "pp"});
     EXPECT_EQ(body, Bytes{'b'});
-    EXPECT_THAT(
-        calls_,
-        ElementsAre(
-            "create WinHttp.WinHttpRequest.5.1", "SetTimeouts 20000 20000 20000 20000",
-            "SetProxy 2 px:8080", "Open POST http://h.localhost/ sync", "SetCredentials pu pp 1",
-            "Option 6 0", "Option 4 13056", "Header Cookie|c=1", "Header X|1", "Header Accept|*/*",
-            "Header Referer|http://h.localhost/", "Header Accept-Language|zh-cn",
-            "Header User-Agent|Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)",
-            "Header Content-Type|application/x-www-form-urlencoded", "Send text d, COM count 1",
-            "ResponseBody", "GetAllResponseHeaders", "Status", "destroyed, COM count 1"));
+    EXPECT_THAT(calls_,
+                ElementsAre("create WinHttp.WinHttpRequest.5.1",
+                            "SetTimeouts 20000 20000 20000 20000", "SetProxy 2 px:8080",
+                            "Open POST http://h.localhost/ sync", "SetCredentials pu pp 1",
+                            "Option 6 0", "Header Cookie|c=1", "Header X|1", "Header Accept|*/*",
+                            "Header Referer|http://h.localhost/", "Header Accept-Language|zh-cn",
+                            "Header User-Agent|Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)",
+                            "Header Content-Type|application/x-www-form-urlencoded",
+                            "Send text d, COM count 1", "ResponseBody", "GetAllResponseHeaders",
+                            "Status", "destroyed, COM count 1"));
     EXPECT_EQ(platform::ComInitCount(), 0);
     EXPECT_EQ(cookies, "c=1;k=v;");
 }

@@ -273,22 +273,19 @@ TEST(WinHttpFetchTest, AnErrorStatusIsStillAResponse) {
     EXPECT_EQ(status, "404 Not Found");
 }
 
+// A body that goes silent instead fails the fetch (hostile_fetch_test).
 TEST(WinHttpFetchTest, ABodyCutShortKeepsWhatArrived) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst part";
-    // The connection drops, or goes silent until the receive timeout.
-    for (const auto then : {CannedReply::Then::Close, CannedReply::Then::Stall}) {
-        RawServer server({{head, then}});
-        Text status;
-        Bytes bytes;
-        const auto started = std::chrono::steady_clock::now();
-        const Text page = FetchWithWinHttp(
-            server.Url(), {.timeoutSeconds = 1, .statusText = &status, .responseBytes = &bytes});
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
-        EXPECT_EQ(Text(bytes.begin(), bytes.end()), "first part");
-        EXPECT_EQ(page, "first part");
-        EXPECT_EQ(status, "200 OK");  // the read failure's 713 is replaced
-        server.Release();
-    }
+    RawServer server({{head, CannedReply::Then::Close}});
+    Text status;
+    Bytes bytes;
+    FetchError error = FetchError::Other;
+    const Text page = FetchWithWinHttp(
+        server.Url(), {.statusText = &status, .responseBytes = &bytes, .error = &error});
+    EXPECT_EQ(Text(bytes.begin(), bytes.end()), "first part");
+    EXPECT_EQ(page, "first part");
+    EXPECT_EQ(status, "200 OK");  // the read failure's 713 is replaced
+    EXPECT_EQ(error, FetchError::Incomplete);
 }
 
 // Every output keeps its caller's value after a failure, except statusText.

@@ -32,7 +32,7 @@ TEST(RequestObjectTest, HeadersSentAsSetAndResponseReadBack) {
     EXPECT_TRUE(object->SetCredentials("user", "pw", kCredentialsForServer));
     ASSERT_TRUE(object->Send(std::string()));
     EXPECT_EQ(object->Status(), 201);
-    EXPECT_EQ(object->GetAllResponseHeaders(), "X-A: 1\r\nX-B: 2\r\nContent-Length: 4\r\n");
+    EXPECT_EQ(object->GetAllResponseHeaders(), u"X-A: 1\r\nX-B: 2\r\nContent-Length: 4\r\n");
     EXPECT_EQ(object->ResponseBody(), (std::vector<std::uint8_t>{'b', 'o', 'd', 'y'}));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_THAT(test::HeaderLinesOf(server.Requests()[0]),
