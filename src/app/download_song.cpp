@@ -31,10 +31,13 @@ struct RowInput {
 bool FetchToFile(const Text& link, const Text& path) {
     const LinkClaim claim(link);
     Bytes body;
-    const http::SongFetchCallbacks callbacks{.sink = [&](std::span<const std::uint8_t> piece) {
-        body.insert(body.end(), piece.begin(), piece.end());
-        return true;
-    }};
+    const http::SongFetchCallbacks callbacks{.sink =
+                                                 [&](std::span<const std::uint8_t> piece) {
+                                                     body.insert(body.end(), piece.begin(),
+                                                                 piece.end());
+                                                     return true;
+                                                 },
+                                             .progress = nullptr};
     if (!http::FetchSong(link, callbacks).Ok()) {
         return false;
     }

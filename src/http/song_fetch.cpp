@@ -57,16 +57,23 @@ class SongBody {
         return held.empty() || Pass(held);
     }
 
+    // The caller's callbacks may throw (out of memory while writing): that ends
+    // this song, never the program.
     bool Pass(std::span<const std::uint8_t> bytes) {
-        if (!callbacks_.sink || !callbacks_.sink(bytes)) {
+        try {
+            if (!callbacks_.sink || !callbacks_.sink(bytes)) {
+                verdict_ = FetchError::WriteFailed;
+                return false;
+            }
+            passed_ += bytes.size();
+            if (callbacks_.progress) {
+                callbacks_.progress(passed_, total_);
+            }
+            return true;
+        } catch (...) {
             verdict_ = FetchError::WriteFailed;
             return false;
         }
-        passed_ += bytes.size();
-        if (callbacks_.progress) {
-            callbacks_.progress(passed_, total_);
-        }
-        return true;
     }
 
     const SongFetchCallbacks& callbacks_;

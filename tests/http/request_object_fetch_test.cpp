@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hostile_server.h"
 #include "loopback_server.h"
+#include "platform/codepage.h"
 #include "platform/com.h"
 #include "raw_server.h"
 #include "test_certificates.h"
@@ -174,6 +176,56 @@ TEST(RequestObjectFetchTest, ResponseCookiesAreNormalisedReturnedAndMerged) {
         EXPECT_THAT(responseHeaders, testing::HasSubstr(std::string(c.shownHeader) + "\r\n"));
         EXPECT_EQ(returned, c.returned);
         EXPECT_EQ(cookies, c.cookiesAfter);
+    }
+}
+
+// Header bytes come back through UTF-16 in code page 936, and no server byte
+// can merge two header lines, put CR or LF into the cookie text, or set a
+// cookie from a chunked body's trailer.
+TEST(RequestObjectFetchTest, ServerHeaderBytesCannotInjectHeadersOrCookies) {
+    const Text e = platform::Utf8ToGbk("\xC3\xA9");  // "é"; its UTF-8 form ends in 0xA9
+    struct Case {
+        const char* name;
+        std::string reply;
+        Text returned;
+        Text cookiesAfter;
+        const char* lineKept;  // a whole line of responseHeaders, or ""
+    };
+    const Case cases[] = {
+        {"UTF-8 value before CR LF",
+         Reply("200 OK", "Set-Cookie: a=\xC3\xA9\r\nX-Next: 1\r\n", "ok"), "a=" + e,
+         "c=0;a=" + e + ";", "X-Next: 1"},
+        {"malformed UTF-8", Reply("200 OK", "Set-Cookie: m=\xFF\r\n", "ok"), "m=?", "c=0;m=?;", ""},
+        {"bare CR in a cookie", Reply("200 OK", "Set-Cookie: b=1\rX-Evil: 1\r\n", "ok"),
+         "b=1\rX-Evil:1", "c=0;", ""},
+        {"cookie in a trailer",
+         test::ChunkedReply("200 OK", "", {"ok"}, "Set-Cookie: t=1\r\nX-Trailer: 1\r\n"), "", "c=0",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server({{c.reply}});
+        Text cookies = "c=0";
+        Text returned;
+        Text responseHeaders;
+        FetchWithRequestObject(server.Url(), {.cookies = &cookies,
+                                              .returnedCookies = &returned,
+                                              .responseHeaders = &responseHeaders});
+        EXPECT_EQ(returned, c.returned);
+        EXPECT_EQ(cookies, c.cookiesAfter);
+        EXPECT_EQ(responseHeaders.find("t=1"), Text::npos);
+        EXPECT_EQ(responseHeaders.find("X-Trailer"), Text::npos);
+        if (*c.lineKept != '\0') {
+            EXPECT_THAT(responseHeaders,
+                        testing::HasSubstr("\r\n" + std::string(c.lineKept) + "\r\n"));
+        }
+
+        // The next request carries the merged text as one clean header line.
+        RawServer next = OkServer();
+        FetchWithRequestObject(next.Url(), {.cookies = &cookies});
+        ASSERT_EQ(next.Requests().size(), 1u);
+        EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "Cookie"), c.cookiesAfter);
+        EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "X-Evil"), "");
     }
 }
 

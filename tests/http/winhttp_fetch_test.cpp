@@ -187,6 +187,20 @@ TEST(WinHttpFetchTest, ResponseCookiesAreNormalisedReturnedAndMergedWhenGiven) {
     }
 }
 
+TEST(WinHttpFetchTest, ACookieWithABareCrIsDroppedAndLaterFetchesStillSend) {
+    RawServer evil({{Reply("200 OK", "Set-Cookie: b=1\rX-Evil: 1\r\nSet-Cookie: g=2\r\n", "ok")}});
+    Text cookies = "c=0";
+    FetchWithWinHttp(evil.Url(), {.cookies = &cookies});
+    EXPECT_EQ(cookies, "c=0;g=2;");
+
+    RawServer next = OkServer();
+    Text status;
+    EXPECT_EQ(FetchWithWinHttp(next.Url(), {.cookies = &cookies, .statusText = &status}), "ok");
+    EXPECT_EQ(status, "200 OK");
+    ASSERT_EQ(next.Requests().size(), 1u);
+    EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "Cookie"), "c=0;g=2;");
+}
+
 TEST(WinHttpFetchTest, OwnCookieHandlingRunsOnlyWhenCookiesAreGiven) {
     // A cookie set by a redirect comes back on the followed request only while
     // the fetch's own cookie handling is on (cookies given).

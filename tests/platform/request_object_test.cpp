@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "loopback_server.h"
 #include "raw_server.h"
+#include "test_certificates.h"
 
 namespace melvara::platform {
 namespace {
@@ -56,6 +58,28 @@ TEST(RequestObjectTest, AsynchronousOrUnopenedRequestsAreRefused) {
     EXPECT_FALSE(object->Send(std::string()));  // only http and https are fetched
     EXPECT_TRUE(object->ResponseBody().empty());
     EXPECT_EQ(object->Status(), 0);
+}
+
+// No fetch sets the ignore flags any more, but the object still honours them.
+TEST(RequestObjectTest, CertificatesAreVerifiedUnlessTheIgnoreFlagsSaySo) {
+    test::LoopbackServer server(test::UntrustedCertificates());
+    server.server().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("page", "text/plain");
+    });
+    server.Start();
+    auto object = CreateRequestObject(kRequestObjectName);
+    ASSERT_TRUE(object->Open("GET", server.Url("/", "music.localhost"), false));
+    EXPECT_FALSE(object->Send(std::string()));
+    EXPECT_EQ(object->LastError(), TransferError::Certificate);
+    EXPECT_EQ(object->Status(), 0);
+
+    constexpr long kIgnoreAll =
+        kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreCertCnInvalid | kIgnoreCertDateInvalid;
+    ASSERT_TRUE(object->SetOption(kOptionSslErrorIgnoreFlags, kIgnoreAll));
+    ASSERT_TRUE(object->Open("GET", server.Url("/", "music.localhost"), false));
+    ASSERT_TRUE(object->Send(std::string()));
+    EXPECT_EQ(object->LastError(), TransferError::None);
+    EXPECT_EQ(object->Status(), 200);
 }
 
 }  // namespace
