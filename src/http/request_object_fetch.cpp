@@ -49,7 +49,9 @@ void CompleteRequestHeaders(Text& headers, const Text& url) {
     }
 }
 
-Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& options) {
+namespace {
+
+Bytes Fetch(const Text& url, const RequestObjectFetchOptions& options) {
     const platform::ComScope com;
     const char* const method = MethodName(options.method.value_or(0), kHighestMethod);
 
@@ -138,6 +140,12 @@ Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& o
     }
     created.reset();  // before COM goes
     return body;
+}
+
+}  // namespace
+
+Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& options) {
+    return FailingOnOutOfMemory<Bytes>(options.error, [&] { return Fetch(url, options); });
 }
 
 }  // namespace melvara::http

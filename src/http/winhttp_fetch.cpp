@@ -143,7 +143,9 @@ Text WinHttpFetchMessage(int number) {
     return Text(kMessages[number - 700]);
 }
 
-Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
+namespace {
+
+Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
     regex::RegexObject regex;  // destroyed last, after the handles
     Handles handles;
     const auto report = [&](FetchError error) {
@@ -344,6 +346,12 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     handles.Close();
     platform::ProcessPendingMessages();
     return result;
+}
+
+}  // namespace
+
+Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
+    return FailingOnOutOfMemory<Text>(options.error, [&] { return Fetch(url, options); });
 }
 
 }  // namespace melvara::http

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "platform/ascii_case.h"
@@ -111,10 +112,13 @@ class CurlRequestObject final : public RequestObject {
         return true;
     }
 
-    bool Send(const std::vector<std::uint8_t>& body) override { return Perform(body); }
+    bool Send(const std::vector<std::uint8_t>& body) override {
+        return Guarded([&] { return Perform(body); });
+    }
 
     bool Send(const std::string& body) override {
-        return Perform(std::vector<std::uint8_t>(body.begin(), body.end()));
+        return Guarded(
+            [&] { return Perform(std::vector<std::uint8_t>(body.begin(), body.end())); });
     }
 
     // Hands the body over instead of copying it: the fetch reads it once per request.
@@ -134,6 +138,18 @@ class CurlRequestObject final : public RequestObject {
     TransferError LastError() override { return lastError_; }
 
   private:
+    // Running out of memory fails the request, as every other failure does.
+    template <typename F>
+    bool Guarded(F&& send) {
+        try {
+            return send();
+        } catch (const std::bad_alloc&) {
+            response_ = {};
+            lastError_ = TransferError::WriteFailed;
+            return false;
+        }
+    }
+
     bool Perform(std::vector<std::uint8_t> body) {
         response_ = {};
         if (!opened_) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -594,32 +595,39 @@ bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, WinHttpDword
         return Fail(ERROR_INVALID_PARAMETER);
     }
     return WithHandle<Request>(request, [&](Request& r) {
-        if (headers != nullptr && headersLength != 0) {
-            const std::u16string_view wide = headersLength == ~WinHttpDword{0}
-                                                 ? WideView(headers)
-                                                 : std::u16string_view(headers, headersLength);
-            if (!AddHeaders(r, Utf16ToGbk(wide), WINHTTP_ADDREQ_FLAG_ADD)) {
-                return false;
+        try {
+            if (headers != nullptr && headersLength != 0) {
+                const std::u16string_view wide = headersLength == ~WinHttpDword{0}
+                                                     ? WideView(headers)
+                                                     : std::u16string_view(headers, headersLength);
+                if (!AddHeaders(r, Utf16ToGbk(wide), WINHTTP_ADDREQ_FLAG_ADD)) {
+                    return false;
+                }
             }
-        }
-        TransferRequest transfer = r.transfer;
-        for (const auto& header : r.headers) {
-            transfer.headerLines.push_back(header.line);
-        }
-        if (optionalLength != 0) {
-            const auto* bytes = static_cast<const std::uint8_t*>(optional);
-            transfer.body.assign(bytes, bytes + optionalLength);
-        }
-        transfer.hasBody = optionalLength != 0;
-        if (transfer.proxy.empty()) {
-            transfer.proxyCredentials = {};
-        }
+            TransferRequest transfer = r.transfer;
+            for (const auto& header : r.headers) {
+                transfer.headerLines.push_back(header.line);
+            }
+            if (optionalLength != 0) {
+                const auto* bytes = static_cast<const std::uint8_t*>(optional);
+                transfer.body.assign(bytes, bytes + optionalLength);
+            }
+            transfer.hasBody = optionalLength != 0;
+            if (transfer.proxy.empty()) {
+                transfer.proxyCredentials = {};
+            }
 
-        r.response = PerformTransfer(transfer);
-        r.readPosition = 0;
-        r.received = false;
-        r.sent = r.response.outcome != TransferOutcome::NotSent;
-        return r.sent || Fail(ErrorCodeOf(r.response.error));
+            r.response = PerformTransfer(transfer);
+            r.readPosition = 0;
+            r.received = false;
+            r.sent = r.response.outcome != TransferOutcome::NotSent;
+            return r.sent || Fail(ErrorCodeOf(r.response.error));
+        } catch (const std::bad_alloc&) {
+            // Out of memory fails the call, as every other failure does.
+            r.response = {};
+            r.sent = r.received = false;
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
     });
 }
 
