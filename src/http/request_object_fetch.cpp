@@ -14,21 +14,6 @@
 
 namespace melvara::http {
 
-namespace {
-
-constexpr int kHighestMethod = 2;  // HEAD
-constexpr int kDefaultTimeoutMs = 15000;
-
-Text CookiesSetBy(const Text& responseHeaders) {
-    ReturnedCookies returned;
-    for (const std::string_view line : SplitHeaderLines(responseHeaders)) {
-        returned.Add(line);
-    }
-    return returned.Joined();
-}
-
-}  // namespace
-
 void CompleteRequestHeaders(Text& headers, const Text& url) {
     if (headers.empty()) {
         headers = "Accept: */*";
@@ -51,6 +36,17 @@ void CompleteRequestHeaders(Text& headers, const Text& url) {
 
 namespace {
 
+constexpr int kHighestMethod = 2;  // HEAD
+constexpr int kDefaultTimeoutMs = 15000;
+
+Text CookiesSetBy(const Text& responseHeaders) {
+    ReturnedCookies returned;
+    for (const std::string_view line : SplitHeaderLines(responseHeaders)) {
+        returned.Add(line);
+    }
+    return returned.Joined();
+}
+
 Bytes Fetch(const Text& url, const RequestObjectFetchOptions& options) {
     const platform::ComScope com;
     const char* const method = MethodName(options.method.value_or(0), kHighestMethod);
@@ -61,6 +57,9 @@ Bytes Fetch(const Text& url, const RequestObjectFetchOptions& options) {
         created = platform::CreateRequestObject(platform::kRequestObjectName);
         object = created.get();
         if (object == nullptr) {
+            if (options.error != nullptr) {
+                *options.error = FetchError::Other;
+            }
             return {};
         }
     }

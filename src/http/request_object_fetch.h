@@ -40,7 +40,8 @@ struct RequestObjectFetchOptions {
     platform::RequestObject* requestObject = nullptr;  // used instead of a new object
     // Default: fewer than 1 KiB in 30 s fails the request.
     std::optional<platform::StallLimit> stallLimit = std::nullopt;
-    // out: None, why no response came, or BadStatus for a status outside 200-299.
+    // out: None; why no whole response came (Other when no object could be
+    // made); or BadStatus for a response whose status is outside 200-299.
     FetchError* error = nullptr;
 };
 

@@ -188,17 +188,23 @@ TEST(WinHttpFetchTest, ResponseCookiesAreNormalisedReturnedAndMergedWhenGiven) {
 }
 
 TEST(WinHttpFetchTest, ACookieWithABareCrIsDroppedAndLaterFetchesStillSend) {
-    RawServer evil({{Reply("200 OK", "Set-Cookie: b=1\rX-Evil: 1\r\nSet-Cookie: g=2\r\n", "ok")}});
+    // The lone lead byte 0xC3 must not take the CR after it into its line.
+    RawServer evil(
+        {{Reply("200 OK", "Set-Cookie: b=1\rX-Evil: 1\r\nSet-Cookie: h=\xC3\r\nSet-Cookie: g=2\r\n",
+                "ok")}});
     Text cookies = "c=0";
-    FetchWithWinHttp(evil.Url(), {.cookies = &cookies});
-    EXPECT_EQ(cookies, "c=0;g=2;");
+    Text responseHeaders;
+    FetchWithWinHttp(evil.Url(), {.cookies = &cookies, .responseHeaders = &responseHeaders});
+    EXPECT_THAT(responseHeaders, testing::HasSubstr("\r\nSet-Cookie: g=2\r\n"));
+    // The unreadable byte arrives as '?'; the CR cookie is gone.
+    EXPECT_EQ(cookies, "c=0;h=?;g=2;");
 
     RawServer next = OkServer();
     Text status;
     EXPECT_EQ(FetchWithWinHttp(next.Url(), {.cookies = &cookies, .statusText = &status}), "ok");
     EXPECT_EQ(status, "200 OK");
     ASSERT_EQ(next.Requests().size(), 1u);
-    EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "Cookie"), "c=0;g=2;");
+    EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "Cookie"), "c=0;h=?;g=2;");
 }
 
 TEST(WinHttpFetchTest, OwnCookieHandlingRunsOnlyWhenCookiesAreGiven) {
