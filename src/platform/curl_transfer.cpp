@@ -202,6 +202,7 @@ struct Exchange {
             return true;  // the body of a response the caller does not read
         }
         if (bytes.size() > request.maxBodyBytes - bodyBytes) {
+            result.body = {};  // never read: give its memory back now
             return Stop(TransferError::TooLarge);
         }
         bodyBytes += bytes.size();

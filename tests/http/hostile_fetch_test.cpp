@@ -174,10 +174,7 @@ TEST(HostileFetchTest, NoServerHoldsAFetchForLong) {
         false);
 }
 
-TEST(HostileFetchTest, PagesOverTheCapFailBeforeTheirBody) {
-    // The server announces one byte over 64 MiB and then sends nothing.
-    RawServer server(
-        {{"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", CannedReply::Then::Stall}});
+void ExpectPageTooLarge(const RawServer& server) {
     FetchError error = FetchError::None;
     int status = -1;
     EXPECT_TRUE(
@@ -190,6 +187,24 @@ TEST(HostileFetchTest, PagesOverTheCapFailBeforeTheirBody) {
     EXPECT_EQ(FetchWithWinHttp(server.Url(), {.statusText = &statusText, .error = &error}), "");
     EXPECT_EQ(error, FetchError::TooLarge);
     EXPECT_EQ(statusText, WinHttpFetchMessage(713));
+}
+
+TEST(HostileFetchTest, PagesOverTheCapFail) {
+    {
+        SCOPED_TRACE("announced, then nothing sent");
+        const RawServer server(
+            {{"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", CannedReply::Then::Stall}});
+        ExpectPageTooLarge(server);
+    }
+    SCOPED_TRACE("one byte over in chunks");
+    std::vector<CannedReply> replies(1);
+    {
+        std::vector<std::string> chunks(64, std::string(std::size_t{1} << 20, 'x'));
+        chunks.emplace_back("!");
+        replies[0].bytes = test::ChunkedReply("200 OK", "", chunks);
+    }
+    const RawServer server(std::move(replies));
+    ExpectPageTooLarge(server);
 }
 
 TEST(HostileFetchTest, PageFetchesSayWhyTheyFailed) {

@@ -90,10 +90,15 @@ std::string ChunkedReply(const std::string& status, const std::string& headerLin
                          bool finished) {
     std::string reply =
         "HTTP/1.1 " + status + "\r\n" + headerLines + "Transfer-Encoding: chunked\r\n\r\n";
+    std::size_t total = reply.size() + trailerLines.size() + 8;
+    for (const auto& chunk : chunks) {
+        total += chunk.size() + 24;
+    }
+    reply.reserve(total);
     for (const auto& chunk : chunks) {
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-        reply += size + chunk + "\r\n";
+        reply.append(size).append(chunk).append("\r\n");
     }
     if (finished) {
         reply += "0\r\n" + trailerLines + "\r\n";
