@@ -54,7 +54,7 @@ class RequestObject {
     // The "Option" property, written.
     virtual bool SetOption(int index, long value) = 0;
     // A header set twice goes on the wire twice, in the order set. Names and
-    // values with line breaks are refused.
+    // values with line breaks or NUL are refused.
     virtual bool SetRequestHeader(const std::string& name, const std::string& value) = 0;
     // Sends the opened request and waits for the whole response; false when no
     // whole response arrived (LastError says why). Certificates are verified
