@@ -12,7 +12,7 @@
 #include "app/playlist_job.h"
 #include "app/song_file_name.h"
 #include "app/song_status.h"
-#include "http/request_object_fetch.h"
+#include "http/song_fetch.h"
 #include "platform/file_system.h"
 
 namespace melvara::app {
@@ -26,20 +26,19 @@ struct RowInput {
     Text folder;
 };
 
-bool IsSuccess(int status) {
-    return status >= 200 && status < 300;
-}
-
 // Fetches link and writes it to path whole; false on any failure, in which
 // case an earlier file at path is left as it was.
 bool FetchToFile(const Text& link, const Text& path) {
     const LinkClaim claim(link);
-    int status = 0;
-    http::RequestObjectFetchOptions options;
-    options.method = 0;
-    options.statusCode = &status;
-    const Bytes body = http::FetchWithRequestObject(link, options);
-    if (!IsSuccess(status) || body.empty()) {
+    Bytes body;
+    const http::SongFetchCallbacks callbacks{.sink =
+                                                 [&](std::span<const std::uint8_t> piece) {
+                                                     body.insert(body.end(), piece.begin(),
+                                                                 piece.end());
+                                                     return true;
+                                                 },
+                                             .progress = nullptr};
+    if (!http::FetchSong(link, callbacks).Ok()) {
         return false;
     }
     return WriteUnlessReleased([&] { return platform::ReplaceFileContents(path, body); });

@@ -10,6 +10,12 @@ namespace {
 
 using CookieJar = std::vector<std::pair<Text, Text>>;
 
+// CR, LF or NUL would break the "Cookie" header line it is sent in, or smuggle
+// a header of its own onto the wire.
+bool BreaksHeaderLine(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 CookieJar ParseCookies(std::string_view cookieText) {
     CookieJar jar;
     for (const Text& piece : text::Split(cookieText, ";")) {
@@ -39,12 +45,15 @@ Text CookieValue(std::string_view piece) {
 Text MergeCookies(Text& cookies, Text& newCookies) {
     cookies = text::RemoveSpaces(cookies);
     newCookies = text::RemoveSpaces(newCookies);
-    if (newCookies.empty()) {
+    if (newCookies.empty() && !BreaksHeaderLine(cookies)) {
         return cookies;
     }
 
     CookieJar jar = ParseCookies(cookies);
     for (auto& [name, value] : ParseCookies(newCookies)) {
+        if (BreaksHeaderLine(name) || BreaksHeaderLine(value)) {
+            continue;  // dropped, so it can neither replace nor join a cookie
+        }
         auto existing = jar.begin();
         while (existing != jar.end() && existing->first != name) {
             ++existing;
@@ -58,7 +67,8 @@ Text MergeCookies(Text& cookies, Text& newCookies) {
 
     Text merged;
     for (const auto& [name, value] : jar) {
-        if (name.empty() || value.empty() || value == "deleted") {
+        if (name.empty() || value.empty() || value == "deleted" || BreaksHeaderLine(name) ||
+            BreaksHeaderLine(value)) {
             continue;
         }
         merged += name + "=" + value + ";";

@@ -11,9 +11,10 @@ enum class FetchError {
     Stalled,              // too few bytes moved for too long, or a time-out after connecting
     TooLarge,             // announced or received body over the cap
     BadStatus,            // a final status other than the one asked for
-    Incomplete,           // the body ended before its announced end
+    Incomplete,           // the body ended before its announced end, or has no known end
     NotAudio,             // a text or HTML page, or a content coding that could not be undone
-    WriteFailed,          // the caller's sink refused the bytes
+    WriteFailed,          // the caller's sink refused the bytes, or memory ran out
+    RefusedLink,          // not an http(s) address, or one that names user info
     Other,
 };
 

@@ -15,6 +15,19 @@ Text HeaderValue(std::string_view line) {
     return colon == std::string_view::npos ? Text() : text::Trim(line.substr(colon + 1));
 }
 
+std::vector<std::string_view> SplitHeaderLines(std::string_view headers) {
+    std::vector<std::string_view> lines;
+    while (!headers.empty()) {
+        const auto end = headers.find("\r\n");
+        lines.push_back(headers.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        headers.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
 Text NormaliseSetCookie(std::string_view responseHeaders) {
     return text::Replace(responseHeaders, "Set-Cookie", "Set-Cookie", true);
 }

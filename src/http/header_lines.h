@@ -3,6 +3,7 @@
 // Taking a request header line "Name: value" apart.
 
 #include <string_view>
+#include <vector>
 
 #include "text/text_types.h"
 
@@ -12,6 +13,12 @@ namespace melvara::http {
 Text HeaderName(std::string_view line);
 // Everything after the first ":" (further colons included), trimmed; "" without ":".
 Text HeaderValue(std::string_view line);
+
+// Response header text split at every CR LF, byte by byte: unlike a text split
+// that steps over two-byte characters, a line ending in a byte of 0x80 or above
+// can never take the CR that follows into itself. An empty text gives no line,
+// and a last line is kept only when non-empty.
+std::vector<std::string_view> SplitHeaderLines(std::string_view headers);
 
 // Response headers with every letter-case variant of "Set-Cookie" written as
 // "Set-Cookie".

@@ -1,32 +1,20 @@
 #include "http/request_object_fetch.h"
 
-#include <climits>
 #include <memory>
+#include <string_view>
 
 #include "http/cookies.h"
 #include "http/header_lines.h"
+#include "http/request_settings.h"
+#include "http/transfer_error.h"
+#include "platform/codepage.h"
 #include "platform/com.h"
 #include "text/text_ops.h"
 #include "text/text_utils.h"
 
 namespace melvara::http {
 
-namespace {
-
-constexpr long kIgnoreAllCertificateErrors = 0x3300;
-
-const char* MethodName(int method) {
-    switch (method) {
-        case 1:
-            return "POST";
-        case 2:
-            return "HEAD";
-        default:
-            return "GET";
-    }
-}
-
-void CompleteHeaders(Text& headers, const Text& url) {
+void CompleteRequestHeaders(Text& headers, const Text& url) {
     if (headers.empty()) {
         headers = "Accept: */*";
     } else if (!text::Contains(headers, "Accept:")) {
@@ -46,30 +34,22 @@ void CompleteHeaders(Text& headers, const Text& url) {
     }
 }
 
+namespace {
+
+constexpr int kHighestMethod = 2;  // HEAD
+constexpr int kDefaultTimeoutMs = 15000;
+
 Text CookiesSetBy(const Text& responseHeaders) {
     ReturnedCookies returned;
-    for (const Text& line : text::Split(responseHeaders, "\r\n")) {
+    for (const std::string_view line : SplitHeaderLines(responseHeaders)) {
         returned.Add(line);
     }
     return returned.Joined();
 }
 
-long TimeoutMilliseconds(int seconds) {
-    if (seconds < 1) {
-        return 15000;
-    }
-    const long long ms = static_cast<long long>(seconds) * 1000;
-    return ms > INT_MAX ? INT_MAX : static_cast<long>(ms);
-}
-
-}  // namespace
-
-Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& options) {
+Bytes Fetch(const Text& url, const RequestObjectFetchOptions& options) {
     const platform::ComScope com;
-    int method = options.method.value_or(0);
-    if (method < 0 || method > 2) {
-        method = 0;
-    }
+    const char* const method = MethodName(options.method.value_or(0), kHighestMethod);
 
     std::unique_ptr<platform::RequestObject> created;
     platform::RequestObject* object = options.requestObject;
@@ -77,20 +57,26 @@ Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& o
         created = platform::CreateRequestObject(platform::kRequestObjectName);
         object = created.get();
         if (object == nullptr) {
+            if (options.error != nullptr) {
+                *options.error = FetchError::Other;
+            }
             return {};
         }
     }
 
     const int timeoutSeconds = options.timeoutSeconds.value_or(0);
     if (timeoutSeconds != -1) {
-        const long t = TimeoutMilliseconds(timeoutSeconds);
+        const long t = TimeoutMilliseconds(timeoutSeconds, kDefaultTimeoutMs);
         object->SetTimeouts(t, t, t, t);
+    }
+    if (options.stallLimit) {
+        object->SetStallLimit(options.stallLimit->bytes, options.stallLimit->seconds);
     }
     const Text proxy = options.proxy.value_or(Text());
     if (!proxy.empty()) {
         object->SetProxy(platform::kProxySettingProxy, proxy);
     }
-    object->Open(MethodName(method), url, false);
+    object->Open(method, url, false);
     const Text proxyUser = options.proxyUser.value_or(Text());
     if (!proxy.empty() && !proxyUser.empty()) {
         object->SetCredentials(proxyUser, options.proxyPassword.value_or(Text()),
@@ -99,10 +85,10 @@ Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& o
     if (options.noRedirect.value_or(false)) {
         object->SetOption(platform::kOptionEnableRedirects, 0);
     }
-    object->SetOption(platform::kOptionSslErrorIgnoreFlags, kIgnoreAllCertificateErrors);
+    // Certificate errors are not ignored: a swapped playlist or song must not pass.
 
     Text headers = options.headers != nullptr ? *options.headers : Text();
-    CompleteHeaders(headers, url);
+    CompleteRequestHeaders(headers, url);
     if (options.headers != nullptr) {
         *options.headers = headers;
     }
@@ -121,15 +107,21 @@ Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& o
         }
     }
 
-    if (options.postBytes.has_value() && !options.postBytes->empty()) {
-        object->Send(*options.postBytes);
-    } else {
-        object->Send(options.postData.value_or(Text()));
+    const bool sent = options.postBytes.has_value() && !options.postBytes->empty()
+                          ? object->Send(*options.postBytes)
+                          : object->Send(options.postData.value_or(Text()));
+    if (options.error != nullptr) {
+        *options.error = sent ? FetchError::None : FetchErrorOf(object->LastError());
     }
 
     Bytes body = object->ResponseBody();
-    Text responseHeaders = NormaliseSetCookie(object->GetAllResponseHeaders());
+    // The object hands texts over as UTF-16; the program's texts are code page 936.
+    Text responseHeaders =
+        NormaliseSetCookie(platform::Utf16ToGbk(object->GetAllResponseHeaders()));
     const long status = object->Status();
+    if (sent && options.error != nullptr && (status < 200 || status > 299)) {
+        *options.error = FetchError::BadStatus;
+    }
     Text returnedCookies = CookiesSetBy(responseHeaders);
     MergeCookies(cookies, returnedCookies);
 
@@ -147,6 +139,12 @@ Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& o
     }
     created.reset();  // before COM goes
     return body;
+}
+
+}  // namespace
+
+Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& options) {
+    return FailingOnOutOfMemory<Bytes>(options.error, [&] { return Fetch(url, options); });
 }
 
 }  // namespace melvara::http

@@ -2,12 +2,15 @@
 
 // One HTTP request through the request object ("WinHttp.WinHttpRequest.5.1"),
 // returning the body as bytes. The fetch completes the caller's header text with
-// its default headers, ignores certificate errors, and merges the cookies the
-// response sets into the caller's cookie text. No member failure stops it: a
-// request that gets no response gives an empty body and status 0.
+// its default headers, verifies the server's certificate, and merges the
+// cookies the response sets into the caller's cookie text. No member failure
+// stops it: a request that gets no whole response (none at all, a stall, a
+// refused certificate, a body over 64 MiB) gives an empty body and status 0,
+// and the error output says why.
 
 #include <optional>
 
+#include "http/fetch_error.h"
 #include "platform/request_object.h"
 #include "text/text_types.h"
 
@@ -35,7 +38,17 @@ struct RequestObjectFetchOptions {
     std::optional<int> credentialsFlag =
         std::nullopt;  // default 1: the credentials are for the proxy
     platform::RequestObject* requestObject = nullptr;  // used instead of a new object
+    // Default: fewer than 1 KiB in 30 s fails the request.
+    std::optional<platform::StallLimit> stallLimit = std::nullopt;
+    // out: None; why no whole response came (Other when no object could be
+    // made); or BadStatus for a response whose status is outside 200-299.
+    FetchError* error = nullptr;
 };
+
+// Completes a request header text with the fetch's default lines, as the fetch
+// does before sending: Accept, Referer (the url), Accept-Language, User-Agent
+// and Content-Type, each when the text does not name it (letter case significant).
+void CompleteRequestHeaders(Text& headers, const Text& url);
 
 Bytes FetchWithRequestObject(const Text& url, const RequestObjectFetchOptions& options = {});
 

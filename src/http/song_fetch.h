@@ -21,13 +21,18 @@ struct SongFetchLimits {
     // A transfer that moves fewer than stallBytes in stallSeconds fails.
     long stallBytes = 1024;
     long stallSeconds = 30;
+    // Resolve, connect (TLS handshake included), send and receive, each; the
+    // request-object fetch's default.
+    long timeoutMs = 15000;
 };
 
 struct SongFetchCallbacks {
     // Receives the body in order; false stops the fetch with WriteFailed. Never
-    // called before the response head has passed every check.
+    // called before the response head has passed every check, nor for a body
+    // that opens like an HTML page (the first bytes are held until that is known).
     std::function<bool(std::span<const std::uint8_t>)> sink;
-    // Optional: bytes received so far and the announced length, when known.
+    // Optional: bytes handed to the sink so far and the announced length, when
+    // known; called after every piece the sink took.
     std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)> progress;
 };
 
@@ -36,6 +41,10 @@ struct SongFetchResult {
     bool Ok() const { return error == FetchError::None; }
 };
 
+// Verifies the server's certificate, asks for the body without content coding
+// and undoes one the server applies anyway (gzip, deflate, br, zstd as built
+// in), and fails unless a whole body of a 200 response that is not a text page
+// arrived. A link with user info in its authority is refused unfetched.
 SongFetchResult FetchSong(const Text& link, const SongFetchCallbacks& callbacks,
                           const SongFetchLimits& limits = {});
 

@@ -1,6 +1,5 @@
 #include "http/winhttp_fetch.h"
 
-#include <climits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +7,8 @@
 #include "http/cookies.h"
 #include "http/header_lines.h"
 #include "http/page_decoding.h"
+#include "http/request_settings.h"
+#include "http/transfer_error.h"
 #include "http/wide_text.h"
 #include "platform/message_pump.h"
 #include "platform/winhttp.h"
@@ -79,18 +80,8 @@ struct Handles {
     }
 };
 
-const char* MethodName(int method) {
-    switch (method) {
-        case 1:
-            return "POST";
-        case 2:
-            return "HEAD";
-        case 3:
-            return "PUT";
-        default:
-            return "GET";
-    }
-}
+constexpr int kHighestMethod = 3;  // PUT
+constexpr int kDefaultTimeoutMs = 30000;
 
 Text CompleteHeaders(const Text& headers, const Text& cookies) {
     struct Default {
@@ -119,12 +110,16 @@ Text CompleteHeaders(const Text& headers, const Text& cookies) {
     return h;
 }
 
-int TimeoutMilliseconds(int seconds) {
-    if (seconds < 1) {
-        return 30000;
+// The status code of a raw head's status line ("HTTP/1.1 200 OK"); 0 without one.
+int StatusCodeOf(std::string_view head) {
+    if (head.size() < 12 || head.substr(0, 5) != "HTTP/") {
+        return 0;
     }
-    const long long ms = static_cast<long long>(seconds) * 1000;
-    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+    const std::string_view digits = head.substr(9, 3);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return 0;
+    }
+    return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
 }
 
 bool SetOption(wh::HINTERNET request, wh::WinHttpDword option, wh::WinHttpDword value) {
@@ -140,11 +135,19 @@ Text WinHttpFetchMessage(int number) {
     return Text(kMessages[number - 700]);
 }
 
-Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
+namespace {
+
+Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
     regex::RegexObject regex;  // destroyed last, after the handles
     Handles handles;
+    const auto report = [&](FetchError error) {
+        if (options.error != nullptr) {
+            *options.error = error;
+        }
+    };
     // Leaving by a failure: the message, then handles closed and messages pumped.
-    const auto fail = [&](int number) {
+    const auto fail = [&](int number, FetchError why = FetchError::Other) {
+        report(why);
         if (options.statusText != nullptr) {
             *options.statusText = WinHttpFetchMessage(number);
         }
@@ -192,13 +195,18 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
         return fail(703);
     }
     handles.request = wh::WinHttpOpenRequest(
-        handles.connection, Wide(MethodName(options.method.value_or(0))).c_str(),
+        handles.connection, Wide(MethodName(options.method.value_or(0), kHighestMethod)).c_str(),
         objectName.c_str(), nullptr, nullptr, nullptr, secure ? wh::WINHTTP_FLAG_SECURE : 0);
     if (handles.request == nullptr) {
         return fail(704);
     }
-    const int t = TimeoutMilliseconds(options.timeoutSeconds.value_or(0));
+    const int t = TimeoutMilliseconds(options.timeoutSeconds.value_or(0), kDefaultTimeoutMs);
     if (!wh::WinHttpSetTimeouts(handles.request, t, t, t, t)) {
+        return fail(705);
+    }
+    if (options.stallLimit &&
+        !wh::WinHttpSetStallLimit(handles.request, static_cast<int>(options.stallLimit->bytes),
+                                  static_cast<int>(options.stallLimit->seconds))) {
         return fail(705);
     }
     const Text user = options.user.value_or(Text());
@@ -244,13 +252,14 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     if (!wh::WinHttpSendRequest(handles.request, nullptr, 0,
                                 postData.empty() ? nullptr : postData.data(), bodyLength,
                                 bodyLength, 0)) {
-        return fail(711);
+        return fail(711, FetchErrorOfWinHttp(wh::WinHttpLastError()));
     }
     if (!wh::WinHttpReceiveResponse(handles.request, nullptr)) {
-        return fail(712);
+        return fail(712, FetchErrorOfWinHttp(wh::WinHttpLastError()));
     }
 
     Bytes body;
+    FetchError bodyError = FetchError::None;
     for (;;) {
         wh::WinHttpDword available = 0;
         if (!wh::WinHttpQueryDataAvailable(handles.request, &available) || available < 1) {
@@ -264,6 +273,11 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
             wh::WinHttpReadData(handles.request, body.data() + before, available, &read);
         body.resize(before + (ok ? read : 0));
         if (!ok) {
+            bodyError = FetchErrorOfWinHttp(wh::WinHttpLastError());
+            // A stalled or oversized page is no page; a body cut short is kept.
+            if (bodyError != FetchError::Incomplete) {
+                return fail(713, bodyError);
+            }
             if (options.statusText != nullptr) {
                 *options.statusText = WinHttpFetchMessage(713);
             }
@@ -279,12 +293,17 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     index = 0;
     if (!wh::WinHttpQueryHeaders(handles.request, wh::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr,
                                  raw.data(), &size, &index)) {
+        report(FetchError::Other);
         handles.Close();
         platform::ProcessPendingMessages();
         return {};
     }
 
     Text responseHeaders = Utf16ToAnsi(raw);
+    const int status = StatusCodeOf(responseHeaders);
+    report(bodyError != FetchError::None  ? bodyError
+           : status < 200 || status > 299 ? FetchError::BadStatus
+                                          : FetchError::None);
     if (options.statusText != nullptr) {
         const int lineEnd = text::Find(responseHeaders, "\r\n", 10);
         *options.statusText =
@@ -294,11 +313,11 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     responseHeaders = NormaliseSetCookie(responseHeaders);
 
     ReturnedCookies returned;
-    for (const Text& line : text::Split(responseHeaders, "\r\n")) {
+    for (const std::string_view line : SplitHeaderLines(responseHeaders)) {
         returned.Add(line);
         if (options.location != nullptr && line.size() >= 10 &&
             text::Find(line.substr(0, 10), "Location: ", 1, true) == 1) {
-            *options.location = line.substr(10);
+            *options.location = Text(line.substr(10));
         }
         platform::ProcessPendingMessages();
     }
@@ -319,6 +338,12 @@ Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
     handles.Close();
     platform::ProcessPendingMessages();
     return result;
+}
+
+}  // namespace
+
+Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options) {
+    return FailingOnOutOfMemory<Text>(options.error, [&] { return Fetch(url, options); });
 }
 
 }  // namespace melvara::http

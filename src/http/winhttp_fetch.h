@@ -3,10 +3,14 @@
 // One synchronous HTTP request through the WinHttp functions, returning the
 // body decoded by the charset the page declares. A step that fails writes its
 // numbered message ("700 ..." to "713 ...") into statusText and the fetch
-// returns ""; an HTTP error status is a response like any other.
+// returns ""; an HTTP error status is a response like any other. Certificates
+// are verified; a body that stalls or grows over 64 MiB fails the read (713)
+// and the fetch.
 
 #include <optional>
 
+#include "http/fetch_error.h"
+#include "platform/curl_transfer.h"
 #include "text/text_types.h"
 
 namespace melvara::http {
@@ -33,6 +37,11 @@ struct WinHttpFetchOptions {
     Text* location = nullptr;        // out: written only when the response has one
     Text* statusText = nullptr;      // out: "200 OK", or the failing step's message
     Bytes* responseBytes = nullptr;  // out: the body as received
+    // Default: fewer than 1 KiB in 30 s fails the request.
+    std::optional<platform::StallLimit> stallLimit = std::nullopt;
+    // out: None, why the fetch failed, Incomplete for a body cut short (still
+    // returned), or BadStatus for a status outside 200-299.
+    FetchError* error = nullptr;
 };
 
 Text FetchWithWinHttp(const Text& url, const WinHttpFetchOptions& options = {});

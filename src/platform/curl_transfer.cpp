@@ -1,11 +1,10 @@
 #include "platform/curl_transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstring>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/codepage.h"
 #include "platform/curl_handles.h"
 
@@ -14,14 +13,6 @@ namespace melvara::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 bool NamesHeader(const std::vector<std::string>& lines, std::string_view nameWithColon) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -70,20 +61,65 @@ long StatusOf(std::string_view statusLine) {
     return code;
 }
 
-// What the callbacks see of one exchange.
+std::string_view ValueOf(std::string_view line) {
+    line.remove_prefix(std::min(line.find(':') + 1, line.size()));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        line.remove_prefix(1);
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// The length a head announces for its body: none when the body is chunked
+// (Transfer-Encoding wins over Content-Length) or the value is not a number.
+std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lines) {
+    std::optional<std::uint64_t> length;
+    for (const auto& line : lines) {
+        if (StartsWithNoCase(line, "Transfer-Encoding:")) {
+            return std::nullopt;
+        }
+        if (!length && StartsWithNoCase(line, "Content-Length:")) {
+            const std::string_view value = ValueOf(line);
+            if (value.empty() || value.size() > 19 ||
+                value.find_first_not_of("0123456789") != std::string_view::npos) {
+                continue;
+            }
+            std::uint64_t n = 0;
+            for (const char c : value) {
+                n = n * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            length = n;
+        }
+    }
+    return length;
+}
+
+// What the callbacks see of one exchange. The callbacks run inside libcurl's C
+// frames, so none of them lets an exception out: a failure there is reported
+// to libcurl as a failed write or an abort, and recorded in `error`.
 struct Exchange {
     const TransferRequest& request;
     CURL* easy = nullptr;
     TransferResult result;
-    bool headEnded = false;     // the blank line after the current head arrived
+    TransferError error = TransferError::None;  // set by a callback that stopped the exchange
+    bool headEnded = false;                     // the blank line after the current head arrived
     bool headComplete = false;  // ... and it is the head of a final (not followed) response
+    bool headAccepted = false;  // ... and it passed the checks: its body is taken
     bool hasLocation = false;
     bool started = false;  // the request began to go out
+    std::uint64_t bodyBytes = 0;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     Clock::time_point lastActivity = Clock::now();
 
     explicit Exchange(const TransferRequest& r) : request(r) {}
+
+    bool Stop(TransferError why) {
+        error = why;
+        return false;
+    }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
         auto* exchange = static_cast<Exchange*>(self);
@@ -92,11 +128,17 @@ struct Exchange {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.remove_suffix(1);
         }
-        exchange->Header(line);
-        return total;
+        try {
+            return exchange->Header(line) ? total : 0;
+        } catch (...) {
+            return exchange->Stop(TransferError::WriteFailed) ? total : 0;
+        }
     }
 
-    void Header(std::string_view line) {
+    bool Header(std::string_view line) {
+        if (headComplete) {
+            return true;  // trailers of a chunked body: never part of the response head
+        }
         if (StartsWithNoCase(line, "HTTP/")) {
             // A new response: the head and body of an earlier one (a redirect or an
             // interim 1xx) are not what the caller reads.
@@ -104,46 +146,71 @@ struct Exchange {
             result.headerLines.clear();
             result.body.clear();
             headEnded = false;
-            headComplete = false;
             hasLocation = false;
-            return;
+            return true;
+        }
+        if (headEnded) {
+            return true;  // trailers of a followed redirect's body
         }
         if (line.empty()) {
             const long code = StatusOf(result.statusLine);
             const bool interim = code >= 100 && code < 200;
             const bool followed = request.followRedirects && IsRedirect(code) && hasLocation;
-            headEnded = !result.statusLine.empty();
-            headComplete = headEnded && !interim && !followed;
-            return;
+            headEnded = !result.statusLine.empty() && !interim;
+            headComplete = headEnded && !followed;
+            return !headComplete || FinalHead(code);
         }
-        if (StartsWithNoCase(line, "Location:") && line.find_first_not_of(' ', 9) != line.npos) {
+        if (StartsWithNoCase(line, "Location:") && !ValueOf(line).empty()) {
             hasLocation = true;
         }
         result.headerLines.emplace_back(line);
+        return true;
     }
 
-    // Songs arrive in many small chunks: growing the buffer once to the announced
-    // length avoids repeated reallocation and the doubled peak it brings. The
-    // announcement comes from the server, so it is capped.
-    void ReserveForAnnouncedLength() {
-        constexpr curl_off_t kMaxReserve = curl_off_t{256} * 1024 * 1024;
-        curl_off_t announced = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-            announced > 0) {
-            result.body.reserve(static_cast<std::size_t>(std::min(announced, kMaxReserve)));
+    // The last response's head: its announced length is checked against the cap
+    // before any body, then the caller's own check runs.
+    bool FinalHead(long code) {
+        const std::optional<std::uint64_t> announced = AnnouncedLength(result.headerLines);
+        const bool bodyless = request.method == "HEAD" || code == 204 || code == 304;
+        if (!bodyless && announced && *announced > request.maxBodyBytes) {
+            return Stop(TransferError::TooLarge);
         }
+        if (request.acceptHead && !request.acceptHead({code, result.headerLines, announced})) {
+            return Stop(TransferError::Refused);
+        }
+        headAccepted = true;
+        // Growing the buffer once to the announced length avoids repeated
+        // reallocation and the doubled peak it brings; the cap bounds it.
+        if (!request.sink && announced && !bodyless) {
+            result.body.reserve(static_cast<std::size_t>(*announced));
+        }
+        return true;
     }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* exchange = static_cast<Exchange*>(self);
         const std::size_t total = size * count;
-        auto& body = exchange->result.body;
-        if (body.empty()) {
-            exchange->ReserveForAnnouncedLength();
+        try {
+            return exchange->Body({reinterpret_cast<const std::uint8_t*>(data), total}) ? total : 0;
+        } catch (...) {
+            return exchange->Stop(TransferError::WriteFailed) ? total : 0;
         }
-        body.insert(body.end(), reinterpret_cast<std::uint8_t*>(data),
-                    reinterpret_cast<std::uint8_t*>(data) + total);
-        return total;
+    }
+
+    bool Body(std::span<const std::uint8_t> bytes) {
+        if (!headAccepted) {
+            return true;  // the body of a response the caller does not read
+        }
+        if (bytes.size() > request.maxBodyBytes - bodyBytes) {
+            result.body = {};  // never read: give its memory back now
+            return Stop(TransferError::TooLarge);
+        }
+        bodyBytes += bytes.size();
+        if (request.sink) {
+            return request.sink(bytes) || Stop(TransferError::WriteFailed);
+        }
+        result.body.insert(result.body.end(), bytes.begin(), bytes.end());
+        return true;
     }
 
     // Send and receive time-outs are limits on silence, as on the platform this
@@ -153,7 +220,7 @@ struct Exchange {
         return static_cast<Exchange*>(self)->Progress(downNow, upTotal, upNow) ? 0 : 1;
     }
 
-    bool Progress(curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) {
+    bool Progress(curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) noexcept {
         const auto now = Clock::now();
         if (!started) {
             curl_off_t pretransfer = 0;
@@ -171,21 +238,17 @@ struct Exchange {
             return true;
         }
         const long limit =
-            (upTotal > 0 && upNow < upTotal) ? request.sendTimeoutMs : request.receiveTimeoutMs;
+            (upTotal > 0 && upNow < upTotal) ? request.timeouts.sendMs : request.timeouts.receiveMs;
         if (limit <= 0) {
             return true;
         }
-        return now - lastActivity < std::chrono::milliseconds(limit);
+        return now - lastActivity < std::chrono::milliseconds(limit) ||
+               Stop(TransferError::TimedOut);
     }
 };
 
-bool FailedBeforeSending(CURLcode code) {
+bool IsTlsFailure(CURLcode code) {
     switch (code) {
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_CONNECT:
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -193,11 +256,34 @@ bool FailedBeforeSending(CURLcode code) {
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CouldNotConnect(CURLcode code) {
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
         case CURLE_SEND_ERROR:
             return true;
         default:
             return false;
     }
+}
+
+bool FailedBeforeSending(CURLcode code) {
+    return CouldNotConnect(code) || IsTlsFailure(code);
 }
 
 TransferOutcome Classify(CURLcode code, const Exchange& exchange) {
@@ -217,7 +303,62 @@ TransferOutcome Classify(CURLcode code, const Exchange& exchange) {
     return TransferOutcome::BodyCut;
 }
 
+TransferError ErrorOf(CURLcode code, const Exchange& exchange) {
+    if (code == CURLE_OK) {
+        return exchange.headEnded ? TransferError::None : TransferError::Incomplete;
+    }
+    if (exchange.error != TransferError::None) {
+        return exchange.error;
+    }
+    if (IsTlsFailure(code)) {
+        return TransferError::Certificate;
+    }
+    if (CouldNotConnect(code)) {
+        return TransferError::CannotConnect;
+    }
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_ABORTED_BY_CALLBACK:
+            // Before the request went out the connect time-out passed (a TLS
+            // handshake that never ends included).
+            return exchange.started ? TransferError::TimedOut : TransferError::CannotConnect;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return TransferError::Undecodable;
+        case CURLE_WRITE_ERROR:
+        case CURLE_OUT_OF_MEMORY:
+            return TransferError::WriteFailed;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return TransferError::Incomplete;
+        default:
+            return TransferError::Other;
+    }
+}
+
 }  // namespace
+
+bool CanDecodeContentCoding(std::string_view coding) {
+    if (EqualNoCase(coding, "identity")) {
+        return true;
+    }
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const auto has = [info](int feature) { return info != nullptr && (info->features & feature); };
+    if (EqualNoCase(coding, "gzip") || EqualNoCase(coding, "x-gzip") ||
+        EqualNoCase(coding, "deflate")) {
+        return has(CURL_VERSION_LIBZ);
+    }
+    if (EqualNoCase(coding, "br")) {
+        return has(CURL_VERSION_BROTLI);
+    }
+    if (EqualNoCase(coding, "zstd")) {
+        return has(CURL_VERSION_ZSTD);
+    }
+    return false;
+}
 
 std::string EscapeRequestTarget(std::string_view target) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -312,10 +453,10 @@ TransferResult PerformTransfer(const TransferRequest& request) {
     if (request.cookieEngine) {
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in memory, this handle only
     }
-    if (request.serverCredentials) {
+    if (request.serverCredentials.given) {
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(h, CURLOPT_USERNAME, request.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
+        curl_easy_setopt(h, CURLOPT_USERNAME, request.serverCredentials.user.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, request.serverCredentials.password.c_str());
     }
     if (!request.proxy.empty()) {
         curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
@@ -324,18 +465,33 @@ TransferResult PerformTransfer(const TransferRequest& request) {
         // next caller's request.
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-        if (request.proxyCredentials) {
+        if (request.proxyCredentials.given) {
             curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyCredentials.user.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyCredentials.password.c_str());
         }
     }
+    if (request.decodeContent) {
+        // Every coding libcurl was built with; a caller's own Accept-Encoding line
+        // still decides what is asked for.
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    }
 
+    // The connect time-out covers the TLS handshake: a server that accepts the
+    // connection but never finishes the handshake fails within it.
+    const TransferTimeouts& timeouts = request.timeouts;
     long connectMs = 0;
-    if (request.connectTimeoutMs > 0) {
-        connectMs = request.connectTimeoutMs + std::max(request.resolveTimeoutMs, 0L);
+    if (timeouts.connectMs > 0) {
+        connectMs = timeouts.connectMs + std::max(timeouts.resolveMs, 0L);
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    if (request.stall.seconds > 0 && request.stall.bytes > 0) {
+        // libcurl measures an average speed: fewer than `bytes` in `seconds`.
+        const long perSecond =
+            (request.stall.bytes + request.stall.seconds - 1) / request.stall.seconds;
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, perSecond);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.stall.seconds);
+    }
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.result.status);
@@ -343,6 +499,7 @@ TransferResult PerformTransfer(const TransferRequest& request) {
         exchange.result.status = StatusOf(exchange.result.statusLine);
     }
     exchange.result.outcome = Classify(code, exchange);
+    exchange.result.error = ErrorOf(code, exchange);
     return std::move(exchange.result);
 }
 

@@ -3,6 +3,7 @@
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 
 add_library(melvara_platform_net STATIC
+  ascii_case.cpp
   curl_global.cpp
   curl_transfer.cpp
   request_object.cpp

@@ -1,10 +1,12 @@
 #include "platform/request_object.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
+#include <new>
 #include <utility>
 
+#include "platform/ascii_case.h"
+#include "platform/codepage.h"
 #include "platform/curl_global.h"
 #include "platform/curl_transfer.h"
 
@@ -12,20 +14,31 @@ namespace melvara::platform {
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(utf8.size());
+    const int units = MultiByteToWideChar(kCodePageUtf8, 0, utf8.data(), length, nullptr, 0);
+    std::u16string out(static_cast<std::size_t>(std::max(units, 0)), u'\0');
+    if (units > 0) {
+        MultiByteToWideChar(kCodePageUtf8, 0, utf8.data(), length, out.data(), units);
+    }
+    return out;
 }
 
 class CurlRequestObject final : public RequestObject {
   public:
     bool SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs) override {
-        resolveMs_ = resolveMs;
-        connectMs_ = connectMs;
-        sendMs_ = sendMs;
-        receiveMs_ = receiveMs;
+        settings_.timeouts = {resolveMs, connectMs, sendMs, receiveMs};
+        return true;
+    }
+
+    bool SetStallLimit(long bytes, long seconds) override {
+        if (bytes < 0) {
+            return false;
+        }
+        settings_.stall = {bytes, seconds};
         return true;
     }
 
@@ -34,25 +47,27 @@ class CurlRequestObject final : public RequestObject {
             if (server.empty()) {
                 return false;
             }
-            proxy_ = server;
+            settings_.proxy = server;
         } else {
-            proxy_.clear();
+            settings_.proxy.clear();
         }
         return true;
     }
 
     bool Open(const std::string& method, const std::string& url, bool async) override {
         opened_ = false;
-        headers_.clear();
-        serverCredentials_ = proxyCredentials_ = false;
+        settings_.headerLines.clear();
+        settings_.serverCredentials = {};
+        proxyCredentials_ = {};
         response_ = {};
+        lastError_ = TransferError::None;
         // Only synchronous requests are supported, and only a real method name.
         if (async || method.empty() || url.empty() ||
             method.find_first_of(" \r\n") != std::string::npos) {
             return false;
         }
-        method_ = method;
-        url_ = url;
+        settings_.method = method;
+        settings_.url = WireUrl(url);
         opened_ = true;
         return true;
     }
@@ -62,13 +77,9 @@ class CurlRequestObject final : public RequestObject {
             return false;
         }
         if (flags == kCredentialsForProxy) {
-            proxyCredentials_ = true;
-            proxyUser_ = user;
-            proxyPassword_ = password;
+            proxyCredentials_ = {true, user, password};
         } else if (flags == kCredentialsForServer) {
-            serverCredentials_ = true;
-            user_ = user;
-            password_ = password;
+            settings_.serverCredentials = {true, user, password};
         } else {
             return false;
         }
@@ -78,10 +89,12 @@ class CurlRequestObject final : public RequestObject {
     bool SetOption(int index, long value) override {
         switch (index) {
             case kOptionSslErrorIgnoreFlags:
-                sslIgnoreFlags_ = value;
+                settings_.verifyPeer =
+                    (value & (kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreCertDateInvalid)) == 0;
+                settings_.verifyHost = (value & kIgnoreCertCnInvalid) == 0;
                 return true;
             case kOptionEnableRedirects:
-                followRedirects_ = value != 0;
+                settings_.followRedirects = value != 0;
                 return true;
             default:
                 return false;
@@ -89,98 +102,88 @@ class CurlRequestObject final : public RequestObject {
     }
 
     bool SetRequestHeader(const std::string& name, const std::string& value) override {
-        if (!opened_ || name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
-            value.find_first_of("\r\n") != std::string::npos) {
+        if (!opened_ || name.empty() ||
+            name.find_first_of(std::string_view(":\r\n\0", 4)) != std::string::npos ||
+            value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             return false;
         }
         // A header set twice goes on the wire twice, in the order set.
-        headers_.emplace_back(name, value);
+        settings_.headerLines.push_back(name + ": " + value);
         return true;
     }
 
-    bool Send(const std::vector<std::uint8_t>& body) override { return Perform(body); }
-
-    bool Send(const std::string& body) override {
-        return Perform(std::vector<std::uint8_t>(body.begin(), body.end()));
+    bool Send(const std::vector<std::uint8_t>& body) override {
+        return Guarded([&] { return Perform(body); });
     }
 
-    // Bodies are whole songs: hand the body over instead of copying it. The
-    // fetch reads it once per request.
+    bool Send(const std::string& body) override {
+        return Guarded(
+            [&] { return Perform(std::vector<std::uint8_t>(body.begin(), body.end())); });
+    }
+
+    // Hands the body over instead of copying it: the fetch reads it once per request.
     std::vector<std::uint8_t> ResponseBody() override { return std::move(response_.body); }
 
-    std::string GetAllResponseHeaders() override {
+    std::u16string GetAllResponseHeaders() override {
         std::string text;
         for (const auto& line : response_.headerLines) {
             text += line;
             text += "\r\n";
         }
-        return text;
+        return Utf8ToUtf16(text);
     }
 
     long Status() override { return response_.status; }
 
+    TransferError LastError() override { return lastError_; }
+
   private:
+    // Running out of memory fails the request, as every other failure does.
+    template <typename F>
+    bool Guarded(F&& send) {
+        try {
+            return send();
+        } catch (const std::bad_alloc&) {
+            response_ = {};
+            lastError_ = TransferError::WriteFailed;
+            return false;
+        }
+    }
+
     bool Perform(std::vector<std::uint8_t> body) {
         response_ = {};
         if (!opened_) {
+            lastError_ = TransferError::Other;
             return false;
         }
-        TransferRequest request;
-        request.method = method_;
-        request.url = WireUrl(url_);
-        for (const auto& [name, value] : headers_) {
-            request.headerLines.push_back(name + ": " + value);
-        }
+        TransferRequest request = settings_;
         request.hasBody = !body.empty();
         request.body = std::move(body);
-        request.proxy = proxy_;
-        request.proxyCredentials = proxyCredentials_ && !proxy_.empty();
-        request.proxyUser = proxyUser_;
-        request.proxyPassword = proxyPassword_;
-        request.serverCredentials = serverCredentials_;
-        request.user = user_;
-        request.password = password_;
-        request.resolveTimeoutMs = resolveMs_;
-        request.connectTimeoutMs = connectMs_;
-        request.sendTimeoutMs = sendMs_;
-        request.receiveTimeoutMs = receiveMs_;
-        request.followRedirects = followRedirects_;
-        request.verifyPeer = (sslIgnoreFlags_ &
-                              (kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreCertDateInvalid)) == 0;
-        request.verifyHost = (sslIgnoreFlags_ & kIgnoreCertCnInvalid) == 0;
-
+        if (!request.proxy.empty()) {
+            request.proxyCredentials = proxyCredentials_;
+        }
         TransferResult result = PerformTransfer(request);
-        // A response that did not arrive whole is no response: a cut download must
+        lastError_ = result.error;
+        // A response that did not arrive whole is no response: a cut body must
         // not look like a complete one.
         if (result.outcome != TransferOutcome::Complete) {
+            if (lastError_ == TransferError::None) {
+                lastError_ = TransferError::Incomplete;
+            }
             return false;
         }
         response_ = std::move(result);
         return true;
     }
 
-    // Settings that stay across Open calls.
-    long resolveMs_ = 0;
-    long connectMs_ = 60000;
-    long sendMs_ = 30000;
-    long receiveMs_ = 30000;
-    std::string proxy_;
-    long sslIgnoreFlags_ = 0;
-    bool followRedirects_ = true;
-
-    // The opened request.
+    // Settings that stay across Open calls, and the opened request's method,
+    // address, headers and server credentials; the body is added per Send.
+    TransferRequest settings_;
+    TransferCredentials proxyCredentials_;  // used only with a proxy
     bool opened_ = false;
-    std::string method_;
-    std::string url_;
-    std::vector<std::pair<std::string, std::string>> headers_;
-    bool serverCredentials_ = false;
-    std::string user_;
-    std::string password_;
-    bool proxyCredentials_ = false;
-    std::string proxyUser_;
-    std::string proxyPassword_;
 
     TransferResult response_;
+    TransferError lastError_ = TransferError::None;
 };
 
 std::mutex factoryMutex;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/curl_transfer.h"
+
 namespace melvara::platform {
 
 inline constexpr std::string_view kRequestObjectName = "WinHttp.WinHttpRequest.5.1";
@@ -39,6 +41,10 @@ class RequestObject {
 
     // Resolve, connect, send and receive time-outs in milliseconds; 0 or less: none.
     virtual bool SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs) = 0;
+    // A request that moves fewer than `bytes` in `seconds` fails (default: 1 KiB
+    // in 30 s); seconds 0 or less: no such limit. Not a member of the object this
+    // stands in for, which has no such limit of its own.
+    virtual bool SetStallLimit(long bytes, long seconds) = 0;
     virtual bool SetProxy(int setting, const std::string& server) = 0;
     // Starts a new request: the request headers and the last response are
     // dropped; time-outs, proxy, credentials and options stay.
@@ -48,18 +54,24 @@ class RequestObject {
     // The "Option" property, written.
     virtual bool SetOption(int index, long value) = 0;
     // A header set twice goes on the wire twice, in the order set. Names and
-    // values with line breaks are refused.
+    // values with line breaks or NUL are refused.
     virtual bool SetRequestHeader(const std::string& name, const std::string& value) = 0;
-    // Sends the opened request and waits for the whole response.
+    // Sends the opened request and waits for the whole response; false when no
+    // whole response arrived (LastError says why). Certificates are verified
+    // unless the SslErrorIgnoreFlags option says otherwise, and a body over
+    // kMaxPageBytes is refused.
     virtual bool Send(const std::vector<std::uint8_t>& body) = 0;
     // A text body goes on the wire as its bytes stand (code page 936).
     virtual bool Send(const std::string& body) = 0;
 
     virtual std::vector<std::uint8_t> ResponseBody() = 0;
-    // The header lines of the last response, each ended by CR LF; "" before one.
-    virtual std::string GetAllResponseHeaders() = 0;
+    // The header lines of the last response, each ended by CR LF, read as UTF-8
+    // (malformed bytes become U+FFFD); "" before one.
+    virtual std::u16string GetAllResponseHeaders() = 0;
     // The last status; 0 when no response arrived.
     virtual long Status() = 0;
+    // Why the last Send failed; None after one that succeeded.
+    virtual TransferError LastError() = 0;
 };
 
 // The request object on libcurl.

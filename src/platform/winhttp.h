@@ -52,6 +52,7 @@ inline constexpr WinHttpDword WINHTTP_QUERY_RAW_HEADERS_CRLF = 22;
 inline constexpr WinHttpDword ERROR_INVALID_HANDLE = 6;
 inline constexpr WinHttpDword ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr WinHttpDword ERROR_INVALID_PARAMETER = 87;
+inline constexpr WinHttpDword ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr WinHttpDword ERROR_WINHTTP_TIMEOUT = 12002;
 inline constexpr WinHttpDword ERROR_WINHTTP_INVALID_OPTION = 12009;
 inline constexpr WinHttpDword ERROR_WINHTTP_INVALID_URL = 12005;
@@ -61,6 +62,8 @@ inline constexpr WinHttpDword ERROR_WINHTTP_CONNECTION_ERROR = 12030;
 inline constexpr WinHttpDword ERROR_WINHTTP_INCORRECT_HANDLE_STATE = 12019;
 inline constexpr WinHttpDword ERROR_WINHTTP_INVALID_SERVER_RESPONSE = 12152;
 inline constexpr WinHttpDword ERROR_WINHTTP_HEADER_NOT_FOUND = 12150;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_FAILURE = 12175;
+inline constexpr WinHttpDword ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW = 12184;
 
 // WinHttpCrackUrl's record. A length of ~0u on input asks for that part as a
 // pointer into the given text; 0 means the part is not wanted.
@@ -100,6 +103,11 @@ HINTERNET WinHttpOpenRequest(HINTERNET connection, const char16_t* verb, const c
 
 // Milliseconds; 0 or -1: no limit. On a session, the defaults of its later requests.
 bool WinHttpSetTimeouts(HINTERNET handle, int resolveMs, int connectMs, int sendMs, int receiveMs);
+// A request that moves fewer than `bytes` in `seconds` fails with
+// ERROR_WINHTTP_TIMEOUT (default: 1 KiB in 30 s; seconds 0 or less: no such
+// limit). This stand-in's own addition: the time-outs above only limit silence,
+// and a trickle is not silence.
+bool WinHttpSetStallLimit(HINTERNET request, int bytes, int seconds);
 // Basic only.
 bool WinHttpSetCredentials(HINTERNET request, WinHttpDword target, WinHttpDword scheme,
                            const char16_t* user, const char16_t* password, void* params);
@@ -111,6 +119,8 @@ bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, WinHtt
                               WinHttpDword modifiers);
 // Sends the request and waits for the whole exchange. False when it could not
 // be sent (no connection, TLS refused, time-out before the request went out).
+// Certificates are always verified. A body over 64 MiB is not taken: reading
+// it fails with ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW.
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, WinHttpDword headersLength,
                         const void* optional, WinHttpDword optionalLength, WinHttpDword totalLength,
                         std::uintptr_t context);

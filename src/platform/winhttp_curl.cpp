@@ -1,14 +1,15 @@
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/codepage.h"
 #include "platform/curl_global.h"
 #include "platform/curl_handles.h"
@@ -50,15 +51,6 @@ std::string ToUtf8(std::u16string_view wide) {
     return out;
 }
 
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 std::string_view TrimSpaces(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -69,16 +61,9 @@ std::string_view TrimSpaces(std::string_view text) {
     return text;
 }
 
-struct Timeouts {
-    long resolveMs = 0;
-    long connectMs = 60000;
-    long sendMs = 30000;
-    long receiveMs = 30000;
-};
-
 struct Session {
     std::string proxyList;  // empty: direct
-    Timeouts timeouts;
+    TransferTimeouts timeouts;
 };
 
 struct Connection {
@@ -93,19 +78,10 @@ struct HeaderLine {
 };
 
 struct Request {
-    std::string method;
-    std::string url;
+    // Method, address, proxy, credentials, time-outs and policies; the header
+    // lines and the body are added when the request is sent.
+    TransferRequest transfer;
     bool secure = false;
-    std::string proxy;
-    Timeouts timeouts;
-    bool serverCredentials = false;
-    std::string user;
-    std::string password;
-    bool proxyCredentials = false;
-    std::string proxyUser;
-    std::string proxyPassword;
-    bool cookiesDisabled = false;
-    bool redirectsDisabled = false;
     std::vector<HeaderLine> headers;
 
     bool sent = false;
@@ -276,6 +252,24 @@ std::string RawHeaders(const TransferResult& response) {
     }
     raw += "\r\n";
     return raw;
+}
+
+// How the platform names why an exchange stopped.
+WinHttpDword ErrorCodeOf(TransferError error) {
+    switch (error) {
+        case TransferError::CannotConnect:
+            return ERROR_WINHTTP_CANNOT_CONNECT;
+        case TransferError::Certificate:
+            return ERROR_WINHTTP_SECURE_FAILURE;
+        case TransferError::TimedOut:
+            return ERROR_WINHTTP_TIMEOUT;
+        case TransferError::TooLarge:
+            return ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW;
+        case TransferError::WriteFailed:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_WINHTTP_CONNECTION_ERROR;
+    }
 }
 
 // One part of a cracked URL: a pointer into the given text, or a copy into the
@@ -462,8 +456,9 @@ HINTERNET WinHttpOpenRequest(HINTERNET connection, const char16_t* verb, const c
                              const char16_t*, const char16_t* referrer,
                              const char16_t* const* acceptTypes, WinHttpDword flags) {
     Request request;
-    request.method = verb == nullptr || *verb == u'\0' ? "GET" : ToUtf8(WideView(verb));
-    if (request.method.find_first_of(" \t\r\n") != std::string::npos) {
+    request.transfer.cookieEngine = true;  // until WINHTTP_DISABLE_COOKIES
+    request.transfer.method = verb == nullptr || *verb == u'\0' ? "GET" : ToUtf8(WideView(verb));
+    if (request.transfer.method.find_first_of(" \t\r\n") != std::string::npos) {
         return FailHandle(ERROR_INVALID_PARAMETER);
     }
     std::string object = objectName == nullptr || *objectName == u'\0'
@@ -480,11 +475,11 @@ HINTERNET WinHttpOpenRequest(HINTERNET connection, const char16_t* verb, const c
                 ? c.port
                 : (request.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
         const bool ipv6 = c.host.find(':') != std::string::npos;
-        request.url = std::string(request.secure ? "https://" : "http://") +
-                      (ipv6 ? "[" + c.host + "]" : c.host) + ":" + std::to_string(port) +
-                      EscapeRequestTarget(object);
-        request.proxy = ProxyFor(c.session.proxyList, request.secure);
-        request.timeouts = c.session.timeouts;
+        request.transfer.url = std::string(request.secure ? "https://" : "http://") +
+                               (ipv6 ? "[" + c.host + "]" : c.host) + ":" + std::to_string(port) +
+                               EscapeRequestTarget(object);
+        request.transfer.proxy = ProxyFor(c.session.proxyList, request.secure);
+        request.transfer.timeouts = c.session.timeouts;
         return true;
     });
     if (!found) {
@@ -508,8 +503,8 @@ bool WinHttpSetTimeouts(HINTERNET handle, int resolveMs, int connectMs, int send
         !ValidTimeout(receiveMs)) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const Timeouts timeouts{TimeoutValue(resolveMs), TimeoutValue(connectMs), TimeoutValue(sendMs),
-                            TimeoutValue(receiveMs)};
+    const TransferTimeouts timeouts{TimeoutValue(resolveMs), TimeoutValue(connectMs),
+                                    TimeoutValue(sendMs), TimeoutValue(receiveMs)};
     const auto target = Table().Find(handle);
     if (!target) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -518,11 +513,21 @@ bool WinHttpSetTimeouts(HINTERNET handle, int resolveMs, int connectMs, int send
     if (auto* session = std::get_if<Session>(&target->data)) {
         session->timeouts = timeouts;
     } else if (auto* request = std::get_if<Request>(&target->data)) {
-        request->timeouts = timeouts;
+        request->transfer.timeouts = timeouts;
     } else {
         return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
     }
     return true;
+}
+
+bool WinHttpSetStallLimit(HINTERNET request, int bytes, int seconds) {
+    if (bytes < 0) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    return WithHandle<Request>(request, [&](Request& r) {
+        r.transfer.stall = {bytes, seconds};
+        return true;
+    });
 }
 
 bool WinHttpSetCredentials(HINTERNET request, WinHttpDword target, WinHttpDword scheme,
@@ -532,15 +537,10 @@ bool WinHttpSetCredentials(HINTERNET request, WinHttpDword target, WinHttpDword 
         return Fail(ERROR_INVALID_PARAMETER);
     }
     return WithHandle<Request>(request, [&](Request& r) {
-        if (target == WINHTTP_AUTH_TARGET_SERVER) {
-            r.serverCredentials = true;
-            r.user = ToUtf8(WideView(user));
-            r.password = ToUtf8(WideView(password));
-        } else {
-            r.proxyCredentials = true;
-            r.proxyUser = ToUtf8(WideView(user));
-            r.proxyPassword = ToUtf8(WideView(password));
-        }
+        TransferCredentials& credentials = target == WINHTTP_AUTH_TARGET_SERVER
+                                               ? r.transfer.serverCredentials
+                                               : r.transfer.proxyCredentials;
+        credentials = {true, ToUtf8(WideView(user)), ToUtf8(WideView(password))};
         return true;
     });
 }
@@ -559,8 +559,12 @@ bool WinHttpSetOption(HINTERNET handle, WinHttpDword option, const void* buffer,
             if (value == 0 || (value & ~known) != 0) {
                 return Fail(ERROR_INVALID_PARAMETER);
             }
-            r.cookiesDisabled = r.cookiesDisabled || (value & WINHTTP_DISABLE_COOKIES) != 0;
-            r.redirectsDisabled = r.redirectsDisabled || (value & WINHTTP_DISABLE_REDIRECTS) != 0;
+            if ((value & WINHTTP_DISABLE_COOKIES) != 0) {
+                r.transfer.cookieEngine = false;
+            }
+            if ((value & WINHTTP_DISABLE_REDIRECTS) != 0) {
+                r.transfer.followRedirects = false;
+            }
             return true;
         }
         if (option == WINHTTP_OPTION_ENABLE_FEATURE) {
@@ -591,44 +595,39 @@ bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, WinHttpDword
         return Fail(ERROR_INVALID_PARAMETER);
     }
     return WithHandle<Request>(request, [&](Request& r) {
-        if (headers != nullptr && headersLength != 0) {
-            const std::u16string_view wide = headersLength == ~WinHttpDword{0}
-                                                 ? WideView(headers)
-                                                 : std::u16string_view(headers, headersLength);
-            if (!AddHeaders(r, Utf16ToGbk(wide), WINHTTP_ADDREQ_FLAG_ADD)) {
-                return false;
+        try {
+            if (headers != nullptr && headersLength != 0) {
+                const std::u16string_view wide = headersLength == ~WinHttpDword{0}
+                                                     ? WideView(headers)
+                                                     : std::u16string_view(headers, headersLength);
+                if (!AddHeaders(r, Utf16ToGbk(wide), WINHTTP_ADDREQ_FLAG_ADD)) {
+                    return false;
+                }
             }
-        }
-        TransferRequest transfer;
-        transfer.method = r.method;
-        transfer.url = r.url;
-        for (const auto& header : r.headers) {
-            transfer.headerLines.push_back(header.line);
-        }
-        if (optionalLength != 0) {
-            const auto* bytes = static_cast<const std::uint8_t*>(optional);
-            transfer.body.assign(bytes, bytes + optionalLength);
-        }
-        transfer.hasBody = optionalLength != 0;
-        transfer.proxy = r.proxy;
-        transfer.proxyCredentials = r.proxyCredentials && !r.proxy.empty();
-        transfer.proxyUser = r.proxyUser;
-        transfer.proxyPassword = r.proxyPassword;
-        transfer.serverCredentials = r.serverCredentials;
-        transfer.user = r.user;
-        transfer.password = r.password;
-        transfer.resolveTimeoutMs = r.timeouts.resolveMs;
-        transfer.connectTimeoutMs = r.timeouts.connectMs;
-        transfer.sendTimeoutMs = r.timeouts.sendMs;
-        transfer.receiveTimeoutMs = r.timeouts.receiveMs;
-        transfer.followRedirects = !r.redirectsDisabled;
-        transfer.cookieEngine = !r.cookiesDisabled;
+            TransferRequest transfer = r.transfer;
+            for (const auto& header : r.headers) {
+                transfer.headerLines.push_back(header.line);
+            }
+            if (optionalLength != 0) {
+                const auto* bytes = static_cast<const std::uint8_t*>(optional);
+                transfer.body.assign(bytes, bytes + optionalLength);
+            }
+            transfer.hasBody = optionalLength != 0;
+            if (transfer.proxy.empty()) {
+                transfer.proxyCredentials = {};
+            }
 
-        r.response = PerformTransfer(transfer);
-        r.readPosition = 0;
-        r.received = false;
-        r.sent = r.response.outcome != TransferOutcome::NotSent;
-        return r.sent || Fail(ERROR_WINHTTP_CANNOT_CONNECT);
+            r.response = PerformTransfer(transfer);
+            r.readPosition = 0;
+            r.received = false;
+            r.sent = r.response.outcome != TransferOutcome::NotSent;
+            return r.sent || Fail(ErrorCodeOf(r.response.error));
+        } catch (const std::bad_alloc&) {
+            // Out of memory fails the call, as every other failure does.
+            r.response = {};
+            r.sent = r.received = false;
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
     });
 }
 
@@ -638,7 +637,11 @@ bool WinHttpReceiveResponse(HINTERNET request, void*) {
             return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
         }
         r.received = r.response.outcome != TransferOutcome::NoResponse;
-        return r.received || Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+        if (r.received) {
+            return true;
+        }
+        const bool timedOut = r.response.error == TransferError::TimedOut;
+        return Fail(timedOut ? ERROR_WINHTTP_TIMEOUT : ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
     });
 }
 
@@ -672,7 +675,7 @@ bool WinHttpReadData(HINTERNET request, void* buffer, WinHttpDword toRead, WinHt
         }
         const std::size_t remaining = r.response.body.size() - r.readPosition;
         if (remaining == 0 && toRead != 0 && r.response.outcome == TransferOutcome::BodyCut) {
-            return Fail(ERROR_WINHTTP_CONNECTION_ERROR);
+            return Fail(ErrorCodeOf(r.response.error));
         }
         const std::size_t count = std::min<std::size_t>(remaining, toRead);
         if (count != 0) {

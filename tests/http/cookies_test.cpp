@@ -35,6 +35,12 @@ TEST(MergeCookies, Cases) {
          "a=1;b=2;c=3;", "c=3"},
         // Empty pieces between separators never reach the output.
         {";;a=1;", "=x;b=2", "a=1;b=2;", "=x;b=2"},
+        // CR, LF or NUL in a name or value: the cookie is dropped, old or new,
+        // and a new one replaces nothing.
+        {"a=1", "a=2\rX-Evil:1;b=2", "a=1;b=2;", "a=2\rX-Evil:1;b=2"},
+        {"a=1", "x\ny=2", "a=1;", "x\ny=2"},
+        {"a=1", Text("n=v\0w", 5), "a=1;", Text("n=v\0w", 5)},
+        {"a=1;bad=\r;c=3", "", "a=1;c=3;", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("cookies '" + c.cookies + "', new '" + c.newCookies + "'");

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hostile_server.h"
 #include "loopback_server.h"
+#include "platform/codepage.h"
 #include "platform/com.h"
 #include "raw_server.h"
 #include "test_certificates.h"
@@ -177,6 +179,56 @@ TEST(RequestObjectFetchTest, ResponseCookiesAreNormalisedReturnedAndMerged) {
     }
 }
 
+// Header bytes come back through UTF-16 in code page 936, and no server byte
+// can merge two header lines, put CR or LF into the cookie text, or set a
+// cookie from a chunked body's trailer.
+TEST(RequestObjectFetchTest, ServerHeaderBytesCannotInjectHeadersOrCookies) {
+    const Text e = platform::Utf8ToGbk("\xC3\xA9");  // "é"; its UTF-8 form ends in 0xA9
+    struct Case {
+        const char* name;
+        std::string reply;
+        Text returned;
+        Text cookiesAfter;
+        const char* lineKept;  // a whole line of responseHeaders, or ""
+    };
+    const Case cases[] = {
+        {"UTF-8 value before CR LF",
+         Reply("200 OK", "Set-Cookie: a=\xC3\xA9\r\nX-Next: 1\r\n", "ok"), "a=" + e,
+         "c=0;a=" + e + ";", "X-Next: 1"},
+        {"malformed UTF-8", Reply("200 OK", "Set-Cookie: m=\xFF\r\n", "ok"), "m=?", "c=0;m=?;", ""},
+        {"bare CR in a cookie", Reply("200 OK", "Set-Cookie: b=1\rX-Evil: 1\r\n", "ok"),
+         "b=1\rX-Evil:1", "c=0;", ""},
+        {"cookie in a trailer",
+         test::ChunkedReply("200 OK", "", {"ok"}, "Set-Cookie: t=1\r\nX-Trailer: 1\r\n"), "", "c=0",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server({{c.reply}});
+        Text cookies = "c=0";
+        Text returned;
+        Text responseHeaders;
+        FetchWithRequestObject(server.Url(), {.cookies = &cookies,
+                                              .returnedCookies = &returned,
+                                              .responseHeaders = &responseHeaders});
+        EXPECT_EQ(returned, c.returned);
+        EXPECT_EQ(cookies, c.cookiesAfter);
+        EXPECT_EQ(responseHeaders.find("t=1"), Text::npos);
+        EXPECT_EQ(responseHeaders.find("X-Trailer"), Text::npos);
+        if (*c.lineKept != '\0') {
+            EXPECT_THAT(responseHeaders,
+                        testing::HasSubstr("\r\n" + std::string(c.lineKept) + "\r\n"));
+        }
+
+        // The next request carries the merged text as one clean header line.
+        RawServer next = OkServer();
+        FetchWithRequestObject(next.Url(), {.cookies = &cookies});
+        ASSERT_EQ(next.Requests().size(), 1u);
+        EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "Cookie"), c.cookiesAfter);
+        EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "X-Evil"), "");
+    }
+}
+
 TEST(RequestObjectFetchTest, RedirectsAreFollowedUnlessSwitchedOff) {
     for (const bool noRedirect : {false, true}) {
         SCOPED_TRACE(noRedirect);
@@ -253,19 +305,6 @@ TEST(RequestObjectFetchTest, NotFoundIsStillAResponse) {
     EXPECT_EQ(status, 404);
 }
 
-TEST(RequestObjectFetchTest, CertificateErrorsAreIgnored) {
-    test::LoopbackServer server(test::UntrustedCertificates());
-    server.server().Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("secret page", "text/plain");
-    });
-    server.Start();
-    int status = 0;
-    const Bytes body =
-        FetchWithRequestObject(server.Url("/", "music.localhost"), {.statusCode = &status});
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(AsString(body), "secret page");
-}
-
 // Records member calls; what the wire cannot show (COM balance, order of
 // calls, object lifetime, creation failure).
 class RecordingObject : public platform::RequestObject {
@@ -302,13 +341,20 @@ class RecordingObject : public platform::RequestObject {
         Record("ResponseBody");
         return {'b'};
     }
-    std::string GetAllResponseHeaders() override {
+    std::u16string GetAllResponseHeaders() override {
         Record("GetAllResponseHeaders");
-        return "Set-Cookie: k=v\r\n";
+        return u"Set-Cookie: k=v\r\n";
     }
     long Status() override {
         Record("Status");
         return 201;
+    }
+    bool SetStallLimit(long bytes, long seconds) override {
+        return Record("SetStallLimit " + std::to_string(bytes) + " " + std::to_string(seconds));
+    }
+    platform::TransferError LastError() override {
+        Record("LastError");
+        return platform::TransferError::None;
     }
 
   private:
@@ -347,16 +393,16 @@ TEST_F(RecordedFetchTest, MembersAreCalledInOrderInsideOneComInitialisation) {
                                                                       .proxyUser = "pu",
                                                                       .proxyPassword = "pp"});
     EXPECT_EQ(body, Bytes{'b'});
-    EXPECT_THAT(
-        calls_,
-        ElementsAre(
-            "create WinHttp.WinHttpRequest.5.1", "SetTimeouts 20000 20000 20000 20000",
-            "SetProxy 2 px:8080", "Open POST http://h.localhost/ sync", "SetCredentials pu pp 1",
-            "Option 6 0", "Option 4 13056", "Header Cookie|c=1", "Header X|1", "Header Accept|*/*",
-            "Header Referer|http://h.localhost/", "Header Accept-Language|zh-cn",
-            "Header User-Agent|Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)",
-            "Header Content-Type|application/x-www-form-urlencoded", "Send text d, COM count 1",
-            "ResponseBody", "GetAllResponseHeaders", "Status", "destroyed, COM count 1"));
+    EXPECT_THAT(calls_,
+                ElementsAre("create WinHttp.WinHttpRequest.5.1",
+                            "SetTimeouts 20000 20000 20000 20000", "SetProxy 2 px:8080",
+                            "Open POST http://h.localhost/ sync", "SetCredentials pu pp 1",
+                            "Option 6 0", "Header Cookie|c=1", "Header X|1", "Header Accept|*/*",
+                            "Header Referer|http://h.localhost/", "Header Accept-Language|zh-cn",
+                            "Header User-Agent|Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)",
+                            "Header Content-Type|application/x-www-form-urlencoded",
+                            "Send text d, COM count 1", "ResponseBody", "GetAllResponseHeaders",
+                            "Status", "destroyed, COM count 1"));
     EXPECT_EQ(platform::ComInitCount(), 0);
     EXPECT_EQ(cookies, "c=1;k=v;");
 }

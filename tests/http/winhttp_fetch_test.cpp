@@ -187,6 +187,26 @@ TEST(WinHttpFetchTest, ResponseCookiesAreNormalisedReturnedAndMergedWhenGiven) {
     }
 }
 
+TEST(WinHttpFetchTest, ACookieWithABareCrIsDroppedAndLaterFetchesStillSend) {
+    // The lone lead byte 0xC3 must not take the CR after it into its line.
+    RawServer evil(
+        {{Reply("200 OK", "Set-Cookie: b=1\rX-Evil: 1\r\nSet-Cookie: h=\xC3\r\nSet-Cookie: g=2\r\n",
+                "ok")}});
+    Text cookies = "c=0";
+    Text responseHeaders;
+    FetchWithWinHttp(evil.Url(), {.cookies = &cookies, .responseHeaders = &responseHeaders});
+    EXPECT_THAT(responseHeaders, testing::HasSubstr("\r\nSet-Cookie: g=2\r\n"));
+    // The unreadable byte arrives as '?'; the CR cookie is gone.
+    EXPECT_EQ(cookies, "c=0;h=?;g=2;");
+
+    RawServer next = OkServer();
+    Text status;
+    EXPECT_EQ(FetchWithWinHttp(next.Url(), {.cookies = &cookies, .statusText = &status}), "ok");
+    EXPECT_EQ(status, "200 OK");
+    ASSERT_EQ(next.Requests().size(), 1u);
+    EXPECT_EQ(test::HeaderValueOf(next.Requests()[0], "Cookie"), "c=0;h=?;g=2;");
+}
+
 TEST(WinHttpFetchTest, OwnCookieHandlingRunsOnlyWhenCookiesAreGiven) {
     // A cookie set by a redirect comes back on the followed request only while
     // the fetch's own cookie handling is on (cookies given).
@@ -273,22 +293,19 @@ TEST(WinHttpFetchTest, AnErrorStatusIsStillAResponse) {
     EXPECT_EQ(status, "404 Not Found");
 }
 
+// A body that goes silent instead fails the fetch (hostile_fetch_test).
 TEST(WinHttpFetchTest, ABodyCutShortKeepsWhatArrived) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst part";
-    // The connection drops, or goes silent until the receive timeout.
-    for (const auto then : {CannedReply::Then::Close, CannedReply::Then::Stall}) {
-        RawServer server({{head, then}});
-        Text status;
-        Bytes bytes;
-        const auto started = std::chrono::steady_clock::now();
-        const Text page = FetchWithWinHttp(
-            server.Url(), {.timeoutSeconds = 1, .statusText = &status, .responseBytes = &bytes});
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
-        EXPECT_EQ(Text(bytes.begin(), bytes.end()), "first part");
-        EXPECT_EQ(page, "first part");
-        EXPECT_EQ(status, "200 OK");  // the read failure's 713 is replaced
-        server.Release();
-    }
+    RawServer server({{head, CannedReply::Then::Close}});
+    Text status;
+    Bytes bytes;
+    FetchError error = FetchError::Other;
+    const Text page = FetchWithWinHttp(
+        server.Url(), {.statusText = &status, .responseBytes = &bytes, .error = &error});
+    EXPECT_EQ(Text(bytes.begin(), bytes.end()), "first part");
+    EXPECT_EQ(page, "first part");
+    EXPECT_EQ(status, "200 OK");  // the read failure's 713 is replaced
+    EXPECT_EQ(error, FetchError::Incomplete);
 }
 
 // Every output keeps its caller's value after a failure, except statusText.

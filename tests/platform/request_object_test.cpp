@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "loopback_server.h"
 #include "raw_server.h"
+#include "test_certificates.h"
 
 namespace melvara::platform {
 namespace {
@@ -32,7 +34,7 @@ TEST(RequestObjectTest, HeadersSentAsSetAndResponseReadBack) {
     EXPECT_TRUE(object->SetCredentials("user", "pw", kCredentialsForServer));
     ASSERT_TRUE(object->Send(std::string()));
     EXPECT_EQ(object->Status(), 201);
-    EXPECT_EQ(object->GetAllResponseHeaders(), "X-A: 1\r\nX-B: 2\r\nContent-Length: 4\r\n");
+    EXPECT_EQ(object->GetAllResponseHeaders(), u"X-A: 1\r\nX-B: 2\r\nContent-Length: 4\r\n");
     EXPECT_EQ(object->ResponseBody(), (std::vector<std::uint8_t>{'b', 'o', 'd', 'y'}));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_THAT(test::HeaderLinesOf(server.Requests()[0]),
@@ -56,6 +58,28 @@ TEST(RequestObjectTest, AsynchronousOrUnopenedRequestsAreRefused) {
     EXPECT_FALSE(object->Send(std::string()));  // only http and https are fetched
     EXPECT_TRUE(object->ResponseBody().empty());
     EXPECT_EQ(object->Status(), 0);
+}
+
+// No fetch sets the ignore flags any more, but the object still honours them.
+TEST(RequestObjectTest, CertificatesAreVerifiedUnlessTheIgnoreFlagsSaySo) {
+    test::LoopbackServer server(test::UntrustedCertificates());
+    server.server().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("page", "text/plain");
+    });
+    server.Start();
+    auto object = CreateRequestObject(kRequestObjectName);
+    ASSERT_TRUE(object->Open("GET", server.Url("/", "music.localhost"), false));
+    EXPECT_FALSE(object->Send(std::string()));
+    EXPECT_EQ(object->LastError(), TransferError::Certificate);
+    EXPECT_EQ(object->Status(), 0);
+
+    constexpr long kIgnoreAll =
+        kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreCertCnInvalid | kIgnoreCertDateInvalid;
+    ASSERT_TRUE(object->SetOption(kOptionSslErrorIgnoreFlags, kIgnoreAll));
+    ASSERT_TRUE(object->Open("GET", server.Url("/", "music.localhost"), false));
+    ASSERT_TRUE(object->Send(std::string()));
+    EXPECT_EQ(object->LastError(), TransferError::None);
+    EXPECT_EQ(object->Status(), 200);
 }
 
 }  // namespace

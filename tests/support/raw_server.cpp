@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -79,7 +80,8 @@ struct Connection {
 
 }  // namespace
 
-RawServer::RawServer(std::vector<CannedReply> replies) : replies_(std::move(replies)) {
+RawServer::RawServer(std::vector<CannedReply> replies, Trickle trickle)
+    : replies_(std::move(replies)), trickle_(std::move(trickle)) {
     listenFd_ = ListenOnLoopback(&port_);
     if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
         ::close(listenFd_);
@@ -120,6 +122,22 @@ void RawServer::Release() {
 void RawServer::Wake() {
     const char byte = 1;
     static_cast<void>(::write(wakeFds_[1], &byte, 1));
+}
+
+bool RawServer::Stopping() const {
+    std::lock_guard lock(mutex_);
+    return stop_;
+}
+
+// Blocks this server's loop while it trickles: one connection at a time is all
+// a trickle test needs.
+void RawServer::SendTrickle(int fd) const {
+    for (const char byte : trickle_.bytes) {
+        if (Stopping() || ::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) {
+            return;  // stopping, or the client gave up
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(trickle_.intervalMs));
+    }
 }
 
 void RawServer::Run() {
@@ -193,6 +211,7 @@ void RawServer::Run() {
                 }
                 c.buffer.erase(0, length);
                 SendAll(c.fd, reply.bytes);
+                SendTrickle(c.fd);
                 if (reply.then == CannedReply::Then::Close) {
                     ::shutdown(c.fd, SHUT_WR);
                     ::close(c.fd);

@@ -22,10 +22,17 @@ struct CannedReply {
     Then then = Then::Close;
 };
 
+// Bytes sent after every reply's own bytes, one at a time and intervalMs
+// apart, before its `then` applies: a server that trickles.
+struct Trickle {
+    std::string bytes;
+    int intervalMs = 0;
+};
+
 class RawServer {
   public:
     // Request n gets reply n; the last reply answers every later request.
-    explicit RawServer(std::vector<CannedReply> replies);
+    explicit RawServer(std::vector<CannedReply> replies, Trickle trickle = {});
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
@@ -42,8 +49,11 @@ class RawServer {
   private:
     void Run();
     void Wake();
+    bool Stopping() const;
+    void SendTrickle(int fd) const;
 
     std::vector<CannedReply> replies_;
+    Trickle trickle_;
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     int port_ = 0;

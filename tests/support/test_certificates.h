@@ -11,7 +11,13 @@ namespace melvara::test {
 const tools::CertificateFiles& TestCertificates();
 // Signed by a second CA that nobody trusts.
 const tools::CertificateFiles& UntrustedCertificates();
-// Points CURL_CA_BUNDLE at the test CA.
+// Self-signed for 127.0.0.1 and localhost, and trusted by TrustTestCa() as
+// they are: one valid now, one whose validity ended yesterday. The pair tells
+// an expiry apart from any other reason a certificate is refused.
+const tools::CertificateFiles& TrustedSelfSignedCertificates();
+const tools::CertificateFiles& ExpiredCertificates();
+// Points CURL_CA_BUNDLE at a bundle of the test CA and the two self-signed
+// certificates.
 void TrustTestCa();
 
 }  // namespace melvara::test

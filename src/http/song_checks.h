@@ -1,0 +1,36 @@
+#pragma once
+
+// What makes a response a song: the checks a song fetch runs on the final
+// response's head and on the first bytes of its body.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "http/fetch_error.h"
+#include "platform/curl_transfer.h"
+
+namespace melvara::http {
+
+// False for an address that is not absolute http(s), or whose authority holds
+// user info ("https://mp3@other-host/"): it names another host than it seems to.
+bool IsFetchableSongLink(std::string_view link);
+
+// None when the head may carry a song: status 200 (no range is ever asked
+// for), no text page's media type, only content codings that can be undone,
+// and a body whose end can be told (a Content-Length or chunked framing).
+FetchError JudgeSongHead(const platform::ResponseHead& head);
+
+enum class BodyStart {
+    NeedMore,  // too few bytes to tell yet
+    Html,      // begins like an HTML or XML document
+    Other,
+};
+
+// Judges the first bytes of a body: after a UTF-8 byte-order mark and white
+// space, does it open like an HTML document ("<!doctype html", "<html",
+// "<head", "<body", "<script", "<!--", "<?xml", ...)? `whole` says that no
+// more bytes will come.
+BodyStart JudgeBodyStart(std::span<const std::uint8_t> start, bool whole);
+
+}  // namespace melvara::http
