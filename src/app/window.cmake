@@ -3,6 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(melvara_app STATIC
+  default_folder.cpp
   directories.cpp
   main_window.cpp
   main_window.h
