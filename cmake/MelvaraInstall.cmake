@@ -2,7 +2,6 @@
 # for anyone installing by hand: the program, its menu entry, its icon in every
 # size, its AppStream metainfo and its copyright file. The demo site is a tool
 # for trying the program from the source tree and is not installed.
-set(MELVARA_APP_ID "org.melvara.Melvara")
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging/linux)
 
 # `ninja install` and cpack install what has been built; scripts/package builds

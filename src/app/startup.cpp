@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -96,6 +97,10 @@ int RunStartup(const Text& runDirectory) {
 
 int RunMelvara(int& argc, char** argv) {
     QApplication app(argc, argv);
+    // The installed menu entry and icon carry this name: the desktop matches
+    // the window with them (Wayland by the file name, X11 by WM_CLASS).
+    QGuiApplication::setDesktopFileName(QStringLiteral(MELVARA_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MELVARA_APP_ID)));
     return RunStartup(platform::RunDirectory());
 }
 
