@@ -97,8 +97,8 @@ int RunStartup(const Text& runDirectory) {
 
 int RunMelvara(int& argc, char** argv) {
     QApplication app(argc, argv);
-    // The installed menu entry and icon carry this name: the desktop matches
-    // the window with them (Wayland by the file name, X11 by WM_CLASS).
+    // The installed menu entry and icon carry this name: Wayland desktops match
+    // the window to the entry by it; run from the build folder no icon is found.
     QGuiApplication::setDesktopFileName(QStringLiteral(MELVARA_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MELVARA_APP_ID)));
     return RunStartup(platform::RunDirectory());

@@ -31,8 +31,9 @@ void OnMainWindowCreated(MainWindow& window, const Text& folder);
 
 // Start-up for an application object that already exists: current directory :=
 // the default folder's parent (runDirectory, or the user's music folder when
-// runDirectory is not writable), start-up hooks, window (creation handler, window hooks, show),
-// message loop, then the exit routines. Returns the loop's exit code.
+// runDirectory is not writable), start-up hooks, window (creation handler,
+// window hooks, show), message loop, then the exit routines. Returns the loop's
+// exit code.
 int RunStartup(const Text& runDirectory);
 
 // The program: the application object, then RunStartup with the directory
