@@ -2,7 +2,12 @@
 add_library(melvara_common INTERFACE)
 target_compile_features(melvara_common INTERFACE cxx_std_20)
 target_compile_options(melvara_common INTERFACE
-  -Wall -Wextra -Werror -pedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+  -Wall -Wextra -pedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+# Errors where the code is checked; a user's build must not fail on a warning
+# that a newer compiler adds.
+if(MELVARA_WERROR)
+  target_compile_options(melvara_common INTERFACE -Werror)
+endif()
 
 if(MELVARA_SANITIZE)
   target_compile_options(melvara_common INTERFACE -fsanitize=${MELVARA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

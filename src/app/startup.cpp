@@ -1,10 +1,12 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "app/default_folder.h"
 #include "app/directories.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
@@ -66,8 +68,7 @@ Text DefaultFolder(const Text& runDirectory) {
     return base + "/mp3/";
 }
 
-void OnMainWindowCreated(MainWindow& window, const Text& runDirectory) {
-    const Text folder = DefaultFolder(runDirectory);
+void OnMainWindowCreated(MainWindow& window, const Text& folder) {
     if (!IsDirectory(folder)) {
         EnsureDirectory(folder);  // a failure shows up when the download job retries
     }
@@ -75,13 +76,17 @@ void OnMainWindowCreated(MainWindow& window, const Text& runDirectory) {
 }
 
 int RunStartup(const Text& runDirectory) {
-    platform::SetCurrentDirectory(runDirectory);
+    const FolderPlace place = CurrentFolderPlace(runDirectory);
+    if (!IsDirectory(place.baseDirectory)) {
+        EnsureDirectory(place.baseDirectory);  // a first start may find no music folder yet
+    }
+    platform::SetCurrentDirectory(place.baseDirectory);
     platform::InstallGuiMessagePump();
     RunStartupHooks();
     int exitCode = 0;
     {
         MainWindow window;
-        OnMainWindowCreated(window, runDirectory);
+        OnMainWindowCreated(window, place.defaultFolder);
         RunWindowHooks(window);
         window.show();
         exitCode = QApplication::exec();
@@ -92,6 +97,10 @@ int RunStartup(const Text& runDirectory) {
 
 int RunMelvara(int& argc, char** argv) {
     QApplication app(argc, argv);
+    // The installed menu entry and icon carry this name: Wayland desktops match
+    // the window to the entry by it; run from the build folder no icon is found.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MELVARA_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MELVARA_APP_ID)));
     return RunStartup(platform::RunDirectory());
 }
 

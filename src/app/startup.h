@@ -27,11 +27,13 @@ Text DefaultFolder(const Text& runDirectory);
 
 // The creation handler: makes the default folder when it is no directory yet
 // and puts it into FolderBox, whether or not it could be made.
-void OnMainWindowCreated(MainWindow& window, const Text& runDirectory);
+void OnMainWindowCreated(MainWindow& window, const Text& folder);
 
 // Start-up for an application object that already exists: current directory :=
-// runDirectory, start-up hooks, window (creation handler, window hooks, show),
-// message loop, then the exit routines. Returns the loop's exit code.
+// the default folder's parent (runDirectory, or the user's music folder when
+// runDirectory is not writable), start-up hooks, window (creation handler,
+// window hooks, show), message loop, then the exit routines. Returns the loop's
+// exit code.
 int RunStartup(const Text& runDirectory);
 
 // The program: the application object, then RunStartup with the directory

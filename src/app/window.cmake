@@ -3,6 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(melvara_app STATIC
+  default_folder.cpp
   directories.cpp
   main_window.cpp
   main_window.h
@@ -21,3 +22,5 @@ set_property(SOURCE site_config.cpp APPEND PROPERTY
 
 add_executable(melvara main.cpp)
 target_link_libraries(melvara PRIVATE melvara_common melvara_app melvara_platform_net)
+set_property(SOURCE startup.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "MELVARA_APP_ID=\"${MELVARA_APP_ID}\"")

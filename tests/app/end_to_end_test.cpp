@@ -413,7 +413,10 @@ TEST_F(JobsTest, SecondDownloadClickReusesTheRunningPool) {
 TEST_F(JobsTest, SecondParseClickEndsTheEarlierJob) {
     std::vector<Song> songs;
     for (int i = 1; i <= 12; ++i) {
-        songs.push_back(MakeSong("p" + std::to_string(i), "歌 " + std::to_string(i)));
+        // Not "p" + std::to_string(i): GCC 12 at -O3 takes that insert into a
+        // temporary for an overlapping copy (a false -Wrestrict).
+        const std::string number = std::to_string(i);
+        songs.push_back(MakeSong("p" + number, "歌 " + number));
     }
     StartSite(songs);
     OpenWindow();

@@ -158,7 +158,7 @@ TEST(MainWindowCreated, FolderBoxShowsTheDefaultFolderWhichExistsAfterwards) {
         }
 
         MainWindow window;
-        OnMainWindowCreated(window, run.text());
+        OnMainWindowCreated(window, DefaultFolder(run.text()));
         EXPECT_EQ(window.FolderBox()->text().toStdString(), expected);
         if (before == Before::PlainFile) {
             EXPECT_TRUE(fs::is_regular_file(mp3));

@@ -2,6 +2,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 
 melvara_add_test(app_window_tests
   SOURCES main_window_test.cpp window_controls_test.cpp directories_test.cpp site_config_test.cpp
+    default_folder_test.cpp
   LIBS melvara_app Qt6::Test melvara_gui_test_main
   GUI)
 # The test checks that the build setting reaches the program unchanged.

@@ -1,0 +1,37 @@
+#pragma once
+
+// The user's own folders, for a program that is installed where the user may
+// not write: the home directory, the music folder, and whether a directory is
+// writable.
+
+#include <string>
+#include <string_view>
+
+#include "text/text_types.h"
+
+namespace melvara::platform {
+
+// The two environment values the music folder depends on, as the operating
+// system gives them (UTF-8).
+struct UserEnvironment {
+    std::string home;        // HOME, else the account's home directory
+    std::string configHome;  // XDG_CONFIG_HOME; "" when unset
+};
+
+UserEnvironment CurrentUserEnvironment();
+
+// The music folder that a user-dirs.dirs text names with XDG_MUSIC_DIR, in the
+// file's two forms: "$HOME/..." (below home) and an absolute path. "" when the
+// text names none. The last assignment wins; a trailing '/' is dropped.
+std::string MusicDirectoryFromUserDirs(std::string_view userDirsText, std::string_view home);
+
+// XDG_MUSIC_DIR from the user-dirs.dirs in the configuration folder
+// (XDG_CONFIG_HOME when it is absolute, else home + "/.config"), otherwise
+// home + "/Music". In GBK; "" when there is no home or the path cannot be
+// written in GBK.
+Text UserMusicDirectory(const UserEnvironment& environment);
+
+// True when the path names a directory in which this process may create files.
+bool IsWritableDirectory(std::string_view gbkPath);
+
+}  // namespace melvara::platform
