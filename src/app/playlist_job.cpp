@@ -9,6 +9,7 @@
 #include "app/job_window.h"
 #include "app/list_generation.h"
 #include "app/main_window.h"
+#include "app/notices.h"
 #include "app/site_config.h"
 #include "http/request_object_fetch.h"
 #include "http/winhttp_fetch.h"
@@ -24,6 +25,16 @@ constexpr const char* kSongPattern = R"(href="/play/(.*?).htm" class="songName "
 std::atomic<int> jobsRunning{0};
 
 }  // namespace
+
+std::optional<http::FetchError> PlaylistFetchFailure(int status) {
+    if (status == 0) {
+        return http::FetchError::Other;  // no response at all
+    }
+    if (status < 200 || status >= 300) {
+        return http::FetchError::BadStatus;
+    }
+    return std::nullopt;
+}
 
 Text DownloadPageAddress(const Text& songId) {
     return "https://" + SiteHost() + "/down/" + songId + ".htm";
@@ -48,7 +59,17 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
     const auto current = [generation] { return CurrentListGeneration() == generation; };
     regex::RegexObject regex;
     const Text url = window.controls.EditText(EditRole::UrlBox);
-    const Bytes body = http::FetchWithRequestObject(url);
+    int status = 0;
+    const Bytes body = http::FetchWithRequestObject(url, {.statusCode = &status});
+    if (const auto failure = PlaylistFetchFailure(status)) {
+        // The list stays empty; say why instead of leaving the user guessing.
+        window.caller.Run([&] {
+            if (current()) {
+                ShowNotice(PlaylistFailureNotice(*failure));
+            }
+        });
+        return;
+    }
     const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
     const Text page = text::Utf8ToAnsi(Text(body.begin(), end));
     regex.Search(kSongPattern, page);

@@ -5,8 +5,10 @@
 // song's MP3 link out of its download page.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "http/fetch_error.h"
 #include "text/text_types.h"
 
 namespace melvara::app {
@@ -25,8 +27,13 @@ inline constexpr std::string_view kMp3LinkBack = ".mp3";
 void OnParseClicked(const JobWindow& window);
 
 // The job. Returns when every song has been handled, or as soon as the list
-// it fills has been replaced or the window is gone.
+// it fills has been replaced or the window is gone. A playlist page that
+// cannot be fetched leaves the list empty and tells the user why.
 void ParsePlaylist(const JobWindow& window, std::int32_t generation);
+
+// Why the playlist page gave nothing to parse, from the fetch's status: no
+// response, or a status outside 200-299; nothing for a page to parse.
+std::optional<http::FetchError> PlaylistFetchFailure(int status);
 
 // The address of a song's download page on the site.
 Text DownloadPageAddress(const Text& songId);

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/directories.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
 #include "platform/exit_routines.h"
 #include "platform/file_system.h"
 #include "platform/gui_message_pump.h"
+#include "platform/gui_termination_signals.h"
 
 namespace melvara::app {
 
@@ -66,23 +66,34 @@ Text DefaultFolder(const Text& runDirectory) {
     return base + "/mp3/";
 }
 
-void OnMainWindowCreated(MainWindow& window, const Text& runDirectory) {
-    const Text folder = DefaultFolder(runDirectory);
-    if (!IsDirectory(folder)) {
-        EnsureDirectory(folder);  // a failure shows up when the download job retries
+void OnMainWindowCreated(MainWindow& window, const std::string& runDirectory) {
+    const std::string folder = DefaultFolder(runDirectory);
+    const QString shown = QString::fromStdString(folder);
+    if (shown.toStdString() != folder) {
+        // Not valid UTF-8: no text in the box could name this folder, so the
+        // box stays empty and the download job asks for a folder.
+        return;
     }
-    window.Controls().SetEditText(EditRole::FolderBox, folder);
+    platform::CreateOsDirectories(folder);  // a failure shows up when the download job retries
+    window.Controls().SetEditUnicode(EditRole::FolderBox, shown);
 }
 
-int RunStartup(const Text& runDirectory) {
-    platform::SetCurrentDirectory(runDirectory);
+int RunStartup(const std::string& runDirectory) {
+    platform::SetCurrentOsDirectory(runDirectory);
     platform::InstallGuiMessagePump();
+    platform::RunExitRoutinesOnAnyExit();
     RunStartupHooks();
     int exitCode = 0;
     {
         MainWindow window;
         OnMainWindowCreated(window, runDirectory);
         RunWindowHooks(window);
+        // Asked to end: as if every window were closed, so the loop ends and
+        // the exit routines remove the songs still being written.
+        const platform::TerminationSignals termination([](int signal) {
+            QApplication::closeAllWindows();
+            QApplication::exit(128 + signal);
+        });
         window.show();
         exitCode = QApplication::exec();
     }  // the window goes before the exit routines: no worker waits on it any more
@@ -92,7 +103,7 @@ int RunStartup(const Text& runDirectory) {
 
 int RunMelvara(int& argc, char** argv) {
     QApplication app(argc, argv);
-    return RunStartup(platform::RunDirectory());
+    return RunStartup(platform::RunOsDirectory());
 }
 
 }  // namespace melvara::app

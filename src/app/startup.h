@@ -4,6 +4,7 @@
 // creation handler, the message loop, and the exit routines.
 
 #include <functional>
+#include <string>
 
 #include "text/text_types.h"
 
@@ -26,13 +27,17 @@ void RunWindowHooks(MainWindow& window);
 Text DefaultFolder(const Text& runDirectory);
 
 // The creation handler: makes the default folder when it is no directory yet
-// and puts it into FolderBox, whether or not it could be made.
-void OnMainWindowCreated(MainWindow& window, const Text& runDirectory);
+// and puts it into FolderBox, whether or not it could be made. The run
+// directory is the operating system's path (UTF-8) and reaches the box with
+// every character kept; one that is no valid UTF-8 leaves the box empty.
+void OnMainWindowCreated(MainWindow& window, const std::string& runDirectory);
 
 // Start-up for an application object that already exists: current directory :=
-// runDirectory, start-up hooks, window (creation handler, window hooks, show),
-// message loop, then the exit routines. Returns the loop's exit code.
-int RunStartup(const Text& runDirectory);
+// runDirectory (UTF-8), start-up hooks, window (creation handler, window hooks,
+// show), message loop, then the exit routines. SIGTERM, SIGINT and SIGHUP end
+// the loop as a closed window does; the exit code is then 128 + the signal.
+// Returns the loop's exit code.
+int RunStartup(const std::string& runDirectory);
 
 // The program: the application object, then RunStartup with the directory
 // that holds the executable.

@@ -5,6 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_library(melvara_platform_gui STATIC
   gui_message_box.cpp
   gui_message_pump.cpp
+  gui_termination_signals.cpp
   gui_text.cpp
   gui_window_thread_gate.cpp)
 target_include_directories(melvara_platform_gui PUBLIC ${PROJECT_SOURCE_DIR}/src)
