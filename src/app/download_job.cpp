@@ -45,14 +45,14 @@ void WaitForIdleWorker(const threadpool::ThreadPool& pool, const JobWindow& wind
 }  // namespace
 
 void OnDownloadClicked(const JobWindow& window) {
-    if (window.controls.RowCount() == 0) {
-        ShowNotice(kEmptyListNotice);
-        return;
-    }
     // Rows still being filled would be downloaded half known; a second round
     // over the same rows would fetch every song twice.
     if (ParseJobsRunning() > 0) {
         ShowNotice(kParseRunningNotice);
+        return;
+    }
+    if (window.controls.RowCount() == 0) {
+        ShowNotice(kEmptyListNotice);
         return;
     }
     if (DownloadJobRunning()) {

@@ -8,8 +8,8 @@ namespace melvara::app {
 struct JobWindow;
 
 // The click handler, on the window's thread: a notice instead of a download
-// when the list has no rows, a parse is still filling it, or the last
-// download has not finished; DownloadAll otherwise.
+// while a parse is still filling the list, when the list has no rows, or
+// while the last download has not finished; DownloadAll otherwise.
 void OnDownloadClicked(const JobWindow& window);
 
 // On the window's thread: takes the folder as typed (a notice when there is
