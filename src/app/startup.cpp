@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/gui_message_pump.h"
 #include "platform/gui_termination_signals.h"
+#include "platform/gui_window_loss.h"
 
 namespace melvara::app {
 
@@ -88,11 +89,16 @@ int RunStartup(const std::string& runDirectory) {
         MainWindow window;
         OnMainWindowCreated(window, runDirectory);
         RunWindowHooks(window);
-        // Asked to end: as if every window were closed, so the loop ends and
-        // the exit routines remove the songs still being written.
+        // Asked to end, or the window destroyed by another client: as if every
+        // window were closed, so the loop ends and the exit routines remove the
+        // songs still being written.
         const platform::TerminationSignals termination([](int signal) {
             QApplication::closeAllWindows();
             QApplication::exit(128 + signal);
+        });
+        const platform::WindowLossWatch windowLoss(window, [] {
+            QApplication::closeAllWindows();
+            QApplication::exit(0);
         });
         window.show();
         exitCode = QApplication::exec();

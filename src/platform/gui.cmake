@@ -7,6 +7,7 @@ add_library(melvara_platform_gui STATIC
   gui_message_pump.cpp
   gui_termination_signals.cpp
   gui_text.cpp
+  gui_window_loss.cpp
   gui_window_thread_gate.cpp)
 target_include_directories(melvara_platform_gui PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_gui

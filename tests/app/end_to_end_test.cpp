@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -715,7 +717,10 @@ std::size_t TemporariesIn(const fs::path& folder) {
 }
 
 // Starts the probe that holds a song half written into folder; true once it is.
-bool StartWritingProbe(QProcess& program, const fs::path& runDirectory, const fs::path& folder) {
+bool StartWritingProbe(
+    QProcess& program, const fs::path& runDirectory, const fs::path& folder,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(MELVARA_JOBS_EXIT_PROBE),
                   {QString::fromStdString(runDirectory.string()),
@@ -798,6 +803,77 @@ TEST_F(KilledMidWriteTest, WhatAKilledRunLeftGoesWhenTheNextDownloadStarts) {
     want["fast two.mp3"] = tools::Mp3Body(fast2_);
     want["next.mp3"] = tools::Mp3Body(next);
     EXPECT_EQ(FolderContents(folder), want);
+}
+
+// A display server of its own for one test; empty Display() when none could start.
+class XServer {
+  public:
+    XServer() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("800x600x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray output;
+        while (server_.waitForReadyRead(10000)) {
+            output += server_.readAllStandardOutput();
+            if (output.endsWith('\n')) {
+                display_ = QStringLiteral(":") + QString::fromLatin1(output.trimmed());
+                break;
+            }
+        }
+    }
+    ~XServer() {
+        server_.terminate();
+        server_.waitForFinished(10000);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const QString& Display() const { return display_; }
+
+  private:
+    QProcess server_;
+    QString display_;
+};
+
+TEST_F(KilledMidWriteTest, LosingTheWindowToAnotherClientEndsTheProgramAsACloseDoes) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    const struct {
+        const char* command;  // what another client does to the window
+        int exitCode;
+    } cases[] = {
+        {"windowclose", 0},  // destroys the window
+        {"windowkill", 1},   // cuts the program's display connection: the toolkit exits
+    };
+    const std::map<std::string, std::string> want = {
+        {"fast one.mp3", tools::Mp3Body(fast1_)},
+        {"fast two.mp3", tools::Mp3Body(fast2_)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const XServer server;
+        ASSERT_FALSE(server.Display().isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), server.Display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const fs::path folder = temp_.path() / (std::string("songs-") + c.command);
+        QProcess program;
+        ASSERT_TRUE(StartWritingProbe(program, runDirectory_, folder, environment));
+        ASSERT_EQ(TemporariesIn(folder), 1u);
+
+        QProcess other;
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"),
+                     QStringLiteral("^Melvara - "), QString::fromLatin1(c.command)});
+        ASSERT_TRUE(other.waitForFinished(kWaitMs));
+        ASSERT_TRUE(program.waitForFinished(kWaitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        EXPECT_EQ(FolderContents(folder), want);
+    }
 }
 
 }  // namespace
