@@ -26,7 +26,10 @@ std::atomic<int> jobsRunning{0};
 
 }  // namespace
 
-std::optional<http::FetchError> PlaylistFetchFailure(int status) {
+std::optional<http::FetchError> PlaylistFetchFailure(int status, http::FetchError error) {
+    if (error != http::FetchError::None) {
+        return error;
+    }
     if (status == 0) {
         return http::FetchError::Other;  // no response at all
     }

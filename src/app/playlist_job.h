@@ -31,9 +31,11 @@ void OnParseClicked(const JobWindow& window);
 // cannot be fetched leaves the list empty and tells the user why.
 void ParsePlaylist(const JobWindow& window, std::int32_t generation);
 
-// Why the playlist page gave nothing to parse, from the fetch's status: no
-// response, or a status outside 200-299; nothing for a page to parse.
-std::optional<http::FetchError> PlaylistFetchFailure(int status);
+// Why the playlist page gave nothing to parse: the fetch's own reason when it
+// gives one, else no response (status 0) or a status outside 200-299; nothing
+// for a page to parse.
+std::optional<http::FetchError> PlaylistFetchFailure(
+    int status, http::FetchError error = http::FetchError::None);
 
 // The address of a song's download page on the site.
 Text DownloadPageAddress(const Text& songId);

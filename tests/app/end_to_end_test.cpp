@@ -357,6 +357,32 @@ TEST_F(JobsTest, FailedDownloadsLeaveEarlierFilesAlone) {
     EXPECT_EQ(FolderContents(folder), want);
 }
 
+TEST_F(JobsTest, SongsOverTheSizeCapFailAndLeaveNoFile) {
+    const Song small = MakeSong("m1", "small", 64 * 1024);
+    const Song atCap = MakeSong("m2", "at cap", 100000);
+    const Song overCap = MakeSong("m3", "over cap", 100001);
+    const Song large = MakeSong("m4", "large", 400 * 1024);
+    StartSite({small, atCap, overCap, large});
+    setenv("MELVARA_MAX_SONG_BYTES", "100000", 1);
+    OpenWindow();
+    const fs::path folder = temp_.path() / "songs";
+    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    ClickParseAndWait();
+    ASSERT_EQ(Rows(), 4);
+    ClickDownloadAndWait();
+    unsetenv("MELVARA_MAX_SONG_BYTES");
+
+    const QString statuses[] = {kDone, kDone, kFailed, kFailed};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(Cell(row, kColumnStatus), statuses[row]) << row;
+    }
+    const std::map<std::string, std::string> want = {
+        {"small.mp3", tools::Mp3Body(small)},
+        {"at cap.mp3", tools::Mp3Body(atCap)},
+    };
+    EXPECT_EQ(FolderContents(folder), want);
+}
+
 TEST_F(JobsTest, EmptyListShowsTheMessageAndStartsNothing) {
     StartSite({MakeSong("e1", "one")});
     OpenWindow();
