@@ -868,10 +868,12 @@ TEST_F(KilledMidWriteTest, LosingTheWindowToAnotherClientEndsTheProgramAsACloseD
     }
     const struct {
         const char* command;  // what another client does to the window
-        int exitCode;
+        std::optional<int> exitCode;
     } cases[] = {
         {"windowclose", 0},  // destroys the window
-        {"windowkill", 1},   // cuts the program's display connection: the toolkit exits
+        // Cuts the program's display connection: the toolkit calls exit() with
+        // a code of its choosing (a leak checker may change it).
+        {"windowkill", std::nullopt},
     };
     const std::map<std::string, std::string> want = {
         {"fast one.mp3", tools::Mp3Body(fast1_)},
@@ -897,7 +899,9 @@ TEST_F(KilledMidWriteTest, LosingTheWindowToAnotherClientEndsTheProgramAsACloseD
         ASSERT_TRUE(other.waitForFinished(kWaitMs));
         ASSERT_TRUE(program.waitForFinished(kWaitMs));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), c.exitCode);
+        if (c.exitCode) {
+            EXPECT_EQ(program.exitCode(), *c.exitCode);
+        }
         EXPECT_EQ(FolderContents(folder), want);
     }
 }
