@@ -45,8 +45,6 @@ class SongFileWriter {
     // folder. False (the target untouched) when anything failed before the rename.
     bool Commit();
 
-    const std::string& TemporaryPath() const { return temporaryPath_; }
-
   private:
     void Discard();
 

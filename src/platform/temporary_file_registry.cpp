@@ -32,9 +32,4 @@ bool TemporaryFileRegistry::Closed() const {
     return closed_;
 }
 
-std::size_t TemporaryFileRegistry::Count() const {
-    const std::lock_guard lock(mutex_);
-    return paths_.size();
-}
-
 }  // namespace melvara::platform

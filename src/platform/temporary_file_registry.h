@@ -3,7 +3,6 @@
 // The temporary files a job is writing right now, so that they can all be
 // removed at once when the program has to end before they are finished.
 
-#include <cstddef>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,7 +20,6 @@ class TemporaryFileRegistry {
     // Refuses every later Add and removes every registered file. Idempotent.
     void CloseAndRemoveAll();
     bool Closed() const;
-    std::size_t Count() const;
 
   private:
     mutable std::mutex mutex_;
