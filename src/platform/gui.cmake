@@ -1,5 +1,8 @@
 # melvara_platform_gui: the GUI toolkit stand-ins (Qt Widgets): running code on
-# the window's thread, the message pump, the message box, GBK <-> QString.
+# the window's thread, the message pump, the message box, GBK <-> QString,
+# termination signals and the loss of the window. gui_window_loss.cpp reads the
+# layout of X events from <xcb/xcb.h> (libxcb1-dev, which qt6-base-dev brings);
+# nothing of libxcb is linked.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(melvara_platform_gui STATIC
