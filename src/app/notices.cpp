@@ -16,12 +16,8 @@ std::string_view FetchFailureReason(http::FetchError error) {
             return "\xD2\xB3\xC3\xE6\xB9\xFD\xB4\xF3";  // 页面过大
         case http::FetchError::BadStatus:
             return "\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB5\xBB\xD8\xB4\xED\xCE\xF3";  // 服务器返回错误
-        case http::FetchError::None:
-        case http::FetchError::Incomplete:
-        case http::FetchError::NotAudio:
-        case http::FetchError::WriteFailed:
-        case http::FetchError::Other:
-            break;
+        default:
+            break;  // nothing more telling to say than that the network failed
     }
     return "\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3";  // 网络错误
 }
