@@ -7,7 +7,7 @@ namespace melvara::app {
 
 namespace {
 
-Text WithoutTrailingSlashes(Text path) {
+std::string WithoutTrailingSlashes(std::string path) {
     while (!path.empty() && path.back() == '/') {
         path.pop_back();
     }
@@ -16,18 +16,18 @@ Text WithoutTrailingSlashes(Text path) {
 
 }  // namespace
 
-FolderPlace ChooseFolderPlace(const Text& runDirectory, bool runDirectoryWritable,
-                              const Text& musicDirectory) {
+FolderPlace ChooseFolderPlace(const std::string& runDirectory, bool runDirectoryWritable,
+                              const std::string& musicDirectory) {
     if (runDirectoryWritable || musicDirectory.empty()) {
         return {runDirectory, DefaultFolder(runDirectory)};
     }
-    const Text music = WithoutTrailingSlashes(musicDirectory);
+    const std::string music = WithoutTrailingSlashes(musicDirectory);
     return {music.empty() ? "/" : music, music + "/Melvara/"};
 }
 
-FolderPlace CurrentFolderPlace(const Text& runDirectory) {
+FolderPlace CurrentFolderPlace(const std::string& runDirectory) {
     if (platform::IsWritableDirectory(runDirectory)) {
-        return ChooseFolderPlace(runDirectory, true, Text());
+        return ChooseFolderPlace(runDirectory, true, std::string());
     }
     return ChooseFolderPlace(runDirectory, false,
                              platform::UserMusicDirectory(platform::CurrentUserEnvironment()));

@@ -1,28 +1,30 @@
 #include "app/download_job.h"
 
+#include <QDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
-#include "app/directories.h"
+#include "app/download_folder.h"
+#include "app/download_plan.h"
 #include "app/download_pool.h"
 #include "app/download_song.h"
 #include "app/job_window.h"
 #include "app/list_generation.h"
 #include "app/main_window.h"
+#include "app/notices.h"
+#include "app/playlist_job.h"
+#include "app/site_config.h"
 #include "app/song_status.h"
 #include "app/thread_count_text.h"
-#include "platform/gui_message_box.h"
+#include "platform/file_system.h"
 #include "platform/gui_message_pump.h"
+#include "platform/song_file_writer.h"
 #include "threadpool/thread_pool.h"
 
 namespace melvara::app {
 namespace {
-
-constexpr const char* kEmptyListText =
-    "\xC4\xFA\xBB\xB9\xC3\xBB\xD3\xD0\xBB\xF1\xC8\xA1\xB8\xE8\xC7\xFA\xC1\xD0\xB1\xED";  // 您还没有获取歌曲列表
-constexpr const char* kEmptyListTitle = "\xCE\xC2\xDC\xB0\xCC\xE1\xCA\xBE";  // 温馨提示
 
 // More workers than this only add threads that wait for the same disk and
 // network; a huge number typed into the box would instead stall the window
@@ -43,19 +45,34 @@ void WaitForIdleWorker(const threadpool::ThreadPool& pool, const JobWindow& wind
 }  // namespace
 
 void OnDownloadClicked(const JobWindow& window) {
+    // Rows still being filled would be downloaded half known; a second round
+    // over the same rows would fetch every song twice.
+    if (ParseJobsRunning() > 0) {
+        ShowNotice(kParseRunningNotice);
+        return;
+    }
     if (window.controls.RowCount() == 0) {
-        platform::MessageBox(kEmptyListText, kEmptyListTitle,
-                             platform::kMbOk | platform::kMbIconWarning);
+        ShowNotice(kEmptyListNotice);
+        return;
+    }
+    if (DownloadJobRunning()) {
+        ShowNotice(kDownloadRunningNotice);
         return;
     }
     DownloadAll(window);
 }
 
 void DownloadAll(const JobWindow& window) {
-    const Text folder = window.controls.EditText(EditRole::FolderBox);
-    if (!IsDirectory(folder)) {
-        EnsureDirectory(folder);  // a failure shows in the rows: their writes fail
+    const DownloadFolder folder =
+        ResolveDownloadFolder(window.controls.EditUnicode(EditRole::FolderBox), QDir::homePath());
+    if (!folder.refusal.empty()) {
+        ShowNotice(folder.refusal);
+        return;
     }
+    // A folder that cannot be made shows in the rows: their files cannot be made.
+    platform::CreateOsDirectories(folder.path);
+    platform::RemoveLeftoverSongTemporaries(folder.path);
+
     const int threadCount =
         std::min(ReadThreadCount(window.controls.EditText(EditRole::ThreadCountBox)), kMaxWorkers);
     threadpool::ThreadPool* pool = DownloadPool();
@@ -64,12 +81,19 @@ void DownloadAll(const JobWindow& window) {
     }
 
     const std::int32_t generation = CurrentListGeneration();
-    const int rows = window.controls.RowCount();
+    http::SongFetchLimits limits;
+    limits.maxBytes = MaxSongBytes();
+    const std::shared_ptr<DownloadPlan> plan =
+        ReadDownloadPlan(window.controls, folder.path, generation, limits);
+    const std::int32_t job = StartDownloadJob(plan);
+    const int rows = static_cast<int>(plan->songs.size());
     for (int row = 0; row < rows; ++row) {
         if (CurrentListGeneration() != generation || !window.Showing()) {
             return;  // a new list or a closing window: these rows are gone
         }
-        if (pool == nullptr || !pool->Submit(DownloadSong, row, generation)) {
+        plan->unfinished.fetch_add(1);
+        if (pool == nullptr || !pool->Submit(DownloadSong, row, job)) {
+            plan->unfinished.fetch_sub(1);
             // No worker will ever take them: say so instead of waiting for good.
             for (int rest = row; rest < rows; ++rest) {
                 window.controls.SetCellText(rest, kColumnStatus, Text(kStatusFailed));

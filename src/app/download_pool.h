@@ -2,16 +2,23 @@
 
 // DownloadPool: the process-wide pool that runs the download tasks. The
 // start-up hook makes it, the exit routine releases it; between the two it is
-// started by the first download and reused by every later one.
+// started by the first download and reused by every later one. Its owner also
+// holds the job under way and the temporary files its tasks are writing.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace melvara::threadpool {
 class ThreadPool;
 }
+namespace melvara::platform {
+class TemporaryFileRegistry;
+}
 
 namespace melvara::app {
+
+struct DownloadPlan;
 
 // The start-up hook: constructs DownloadPool in its stopped state and registers
 // ReleaseDownloadPool as an exit routine.
@@ -19,13 +26,24 @@ void InstallDownloadPool();
 // The same with a pool made elsewhere (tests make one whose workers cannot start).
 void InstallDownloadPool(std::unique_ptr<threadpool::ThreadPool> downloadPool);
 
-// The exit routine: stops the pool without waiting for its workers, keeps
-// tasks still running from writing any more files, waits a short while for
-// files being written right now, and frees the pool. Idempotent.
+// The exit routine: keeps tasks still running from writing any more files,
+// removes the temporary files they are writing, stops the pool without waiting
+// for its workers, waits a short while for songs being put in place right now,
+// and frees the pool. Idempotent.
 void ReleaseDownloadPool();
 
 // The pool, or nullptr outside InstallDownloadPool .. ReleaseDownloadPool.
 threadpool::ThreadPool* DownloadPool();
+
+// The temporary files of the songs being written; closed once released.
+std::shared_ptr<platform::TemporaryFileRegistry> DownloadTemporaries();
+
+// Makes plan the job under way; returns the key its tasks are submitted with.
+std::int32_t StartDownloadJob(std::shared_ptr<DownloadPlan> plan);
+// The job with that key, or nullptr once another has replaced it.
+std::shared_ptr<DownloadPlan> DownloadJob(std::int32_t key);
+// True while a task of the last job has not ended.
+bool DownloadJobRunning();
 
 // Runs write() unless the pool is being released, and counts it as a write in
 // progress for ReleaseDownloadPool. False when write() did not run or failed.

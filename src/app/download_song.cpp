@@ -1,47 +1,41 @@
 #include "app/download_song.h"
 
 #include <atomic>
-#include <optional>
+#include <span>
 #include <string_view>
 
+#include "app/download_plan.h"
 #include "app/download_pool.h"
 #include "app/job_window.h"
 #include "app/link_claim.h"
 #include "app/list_generation.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
-#include "app/song_file_name.h"
 #include "app/song_status.h"
 #include "http/song_fetch.h"
-#include "platform/file_system.h"
+#include "platform/song_file_writer.h"
 
 namespace melvara::app {
 namespace {
 
 std::atomic<int> tasksRunning{0};
 
-struct RowInput {
-    Text link;
-    Text name;
-    Text folder;
-};
-
-// Fetches link and writes it to path whole; false on any failure, in which
-// case an earlier file at path is left as it was.
-bool FetchToFile(const Text& link, const Text& path) {
+// Streams link into the file at path; true only for a whole song now in
+// place. On any failure the temporary file goes and an earlier file at path is
+// left as it was.
+bool FetchToFile(const Text& link, const std::string& path, const http::SongFetchLimits& limits) {
     const LinkClaim claim(link);
-    Bytes body;
-    const http::SongFetchCallbacks callbacks{.sink =
-                                                 [&](std::span<const std::uint8_t> piece) {
-                                                     body.insert(body.end(), piece.begin(),
-                                                                 piece.end());
-                                                     return true;
-                                                 },
-                                             .progress = nullptr};
-    if (!http::FetchSong(link, callbacks).Ok()) {
+    platform::SongFileWriter writer(path, DownloadTemporaries());
+    if (!writer.IsOpen()) {
         return false;
     }
-    return WriteUnlessReleased([&] { return platform::ReplaceFileContents(path, body); });
+    http::SongFetchCallbacks callbacks;
+    callbacks.sink = [&writer](std::span<const std::uint8_t> bytes) { return writer.Write(bytes); };
+    const http::SongFetchResult result = http::FetchSong(link, callbacks, limits);
+    if (!result.Ok() || writer.BytesWritten() == 0) {
+        return false;
+    }
+    return WriteUnlessReleased([&writer] { return writer.Commit(); });
 }
 
 }  // namespace
@@ -53,31 +47,30 @@ bool HasSongLink(const Text& link) {
     return !link.empty() && !bareMarkers;
 }
 
-void DownloadSong(std::int32_t row, std::int32_t generation) {
+void DownloadSong(std::int32_t row, std::int32_t jobKey) {
     tasksRunning.fetch_add(1);
     struct Done {
         ~Done() { tasksRunning.fetch_sub(1); }
     } done;
-    const JobWindow window = CurrentJobWindow();
-    const auto current = [generation] { return CurrentListGeneration() == generation; };
-
-    std::optional<RowInput> input;
-    window.caller.Run([&] {
-        if (current()) {
-            input = RowInput{window.controls.CellText(row, kColumnLink),
-                             window.controls.CellText(row, kColumnName),
-                             window.controls.EditText(EditRole::FolderBox)};
-        }
-    });
-    if (!input) {
+    const std::shared_ptr<DownloadPlan> plan = DownloadJob(jobKey);
+    if (!plan) {
         return;
     }
-
-    std::string_view status = kStatusNoLink;
-    if (HasSongLink(input->link)) {
-        const Text path = SongFilePath(input->folder, input->name);
-        status = FetchToFile(input->link, path) ? kStatusDone : kStatusFailed;
+    struct Finished {
+        DownloadPlan& plan;
+        ~Finished() { plan.unfinished.fetch_sub(1); }
+    } finished{*plan};
+    const auto current = [&plan] { return CurrentListGeneration() == plan->generation; };
+    if (row < 0 || static_cast<std::size_t>(row) >= plan->songs.size() || !current()) {
+        return;  // rows of a list that has been replaced since
     }
+
+    const PlannedSong& song = plan->songs[static_cast<std::size_t>(row)];
+    std::string_view status = kStatusNoLink;
+    if (!song.path.empty()) {
+        status = FetchToFile(song.link, song.path, plan->limits) ? kStatusDone : kStatusFailed;
+    }
+    const JobWindow window = CurrentJobWindow();
     window.caller.Run([&] {
         if (current()) {
             window.controls.SetCellText(row, kColumnStatus, Text(status));

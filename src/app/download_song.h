@@ -1,7 +1,7 @@
 #pragma once
 
-// One download task: fetches a row's MP3 link, writes the song into the folder
-// and records the outcome in the row's status column.
+// One download task: streams a row's MP3 link into the file its job gave the
+// row and records the outcome in the row's status column.
 
 #include <cstdint>
 
@@ -14,9 +14,9 @@ namespace melvara::app {
 bool HasSongLink(const Text& link);
 
 // The task routine DownloadPool runs, on a worker: taskValue is the row,
-// taskKey the list generation the row was submitted from. Rows of a replaced
-// list, or of a window that is gone, are left alone.
-void DownloadSong(std::int32_t row, std::int32_t generation);
+// taskKey the key of the job (StartDownloadJob) it belongs to. Rows of a
+// replaced list, or of a window that is gone, are left alone.
+void DownloadSong(std::int32_t row, std::int32_t jobKey);
 
 // Tasks that have started and not yet ended.
 int DownloadTasksRunning();

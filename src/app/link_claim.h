@@ -1,7 +1,7 @@
 #pragma once
 
-// Keeps one link from being fetched by two download tasks at once (a second
-// click submits every row again while the first round may still run).
+// Keeps one link from being fetched by two download tasks at once (two rows
+// of a list may carry the same link).
 
 #include <cstddef>
 

@@ -10,6 +10,7 @@
 #include "app/job_window.h"
 #include "app/list_generation.h"
 #include "app/main_window.h"
+#include "app/notices.h"
 #include "app/site_config.h"
 #include "http/request_object_fetch.h"
 #include "http/winhttp_fetch.h"
@@ -32,6 +33,19 @@ bool SearchPlaylistPage(regex::RegexObject& regex, Bytes body) {
     Text page(body.begin(), std::find(body.begin(), body.end(), std::uint8_t{0}));
     Bytes().swap(body);
     return regex.Search(kSongPattern, text::Utf8ToAnsi(std::move(page)));
+}
+
+std::optional<http::FetchError> PlaylistFetchFailure(int status, http::FetchError error) {
+    if (error != http::FetchError::None) {
+        return error;
+    }
+    if (status == 0) {
+        return http::FetchError::Other;  // no response at all
+    }
+    if (status < 200 || status >= 300) {
+        return http::FetchError::BadStatus;
+    }
+    return std::nullopt;
 }
 
 Text DownloadPageAddress(const Text& songId) {
@@ -57,7 +71,19 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
     const auto current = [generation] { return CurrentListGeneration() == generation; };
     regex::RegexObject regex;
     const Text url = window.controls.EditText(EditRole::UrlBox);
-    SearchPlaylistPage(regex, http::FetchWithRequestObject(url));
+    int status = 0;
+    http::FetchError error = http::FetchError::None;
+    Bytes body = http::FetchWithRequestObject(url, {.statusCode = &status, .error = &error});
+    if (const auto failure = PlaylistFetchFailure(status, error)) {
+        // The list stays empty; say why instead of leaving the user guessing.
+        window.caller.Run([&] {
+            if (current()) {
+                ShowNotice(PlaylistFailureNotice(*failure));
+            }
+        });
+        return;
+    }
+    SearchPlaylistPage(regex, std::move(body));
     const int count = regex.MatchCount();
 
     for (int i = 1; i <= count; ++i) {

@@ -5,8 +5,10 @@
 // song's MP3 link out of its download page.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "http/fetch_error.h"
 #include "text/text_types.h"
 
 namespace melvara::regex {
@@ -29,7 +31,8 @@ inline constexpr std::string_view kMp3LinkBack = ".mp3";
 void OnParseClicked(const JobWindow& window);
 
 // The job. Returns when every song has been handled, or as soon as the list
-// it fills has been replaced or the window is gone.
+// it fills has been replaced or the window is gone. A playlist page that
+// cannot be fetched leaves the list empty and tells the user why.
 void ParsePlaylist(const JobWindow& window, std::int32_t generation);
 
 // Runs the song pattern over a playlist page's body (UTF-8, read up to its
@@ -37,6 +40,11 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation);
 // the name. False when the search failed, with no songs. The body is taken
 // over and let go early, so a large page is held at most about three times.
 bool SearchPlaylistPage(regex::RegexObject& regex, Bytes body);
+// Why the playlist page gave nothing to parse: the fetch's own reason when it
+// gives one, else no response (status 0) or a status outside 200-299; nothing
+// for a page to parse.
+std::optional<http::FetchError> PlaylistFetchFailure(
+    int status, http::FetchError error = http::FetchError::None);
 
 // The address of a song's download page on the site.
 Text DownloadPageAddress(const Text& songId);

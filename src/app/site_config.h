@@ -1,6 +1,9 @@
 #pragma once
 
-// The one configuration value: the music site's host, optionally with a port.
+// What the environment may set: the music site's host (optionally with a
+// port) and the song size cap.
+
+#include <cstdint>
 
 #include "text/text_types.h"
 
@@ -15,5 +18,9 @@ Text SiteHost();
 
 // "https://" + SiteHost() + "/laoge/500shou.htm": UrlBox's initial text.
 Text PlaylistPageAddress();
+
+// MELVARA_MAX_SONG_BYTES (a decimal count of bytes, above 0) when set and
+// valid, else the default cap of 2 GiB.
+std::uint64_t MaxSongBytes();
 
 }  // namespace melvara::app

@@ -7,11 +7,6 @@
 namespace melvara::app {
 namespace {
 
-constexpr std::string_view kExtension = ".mp3";
-// The longest file name most Linux file systems accept, in bytes.
-constexpr std::size_t kMaxFileNameBytes = 255;
-constexpr std::size_t kMaxStemBytes = kMaxFileNameBytes - kExtension.size();
-
 bool IsGbkLead(unsigned char c) {
     return c >= 0x81 && c <= 0xFE;
 }
@@ -22,7 +17,7 @@ bool IsGbkTrail(unsigned char c) {
 
 }  // namespace
 
-Text SongFileName(std::string_view name) {
+Text SongFileName(std::string_view name, std::size_t maxUtf8Bytes) {
     Text result;
     std::size_t utf8Bytes = 0;
     std::size_t pos = 0;
@@ -45,7 +40,7 @@ Text SongFileName(std::string_view name) {
         if (replace) {
             unitUtf8 = 1;
         }
-        if (utf8Bytes + unitUtf8 > kMaxStemBytes) {
+        if (utf8Bytes + unitUtf8 > maxUtf8Bytes) {
             break;
         }
         if (replace) {
@@ -60,14 +55,6 @@ Text SongFileName(std::string_view name) {
         return "_";
     }
     return result;
-}
-
-Text SongFilePath(std::string_view folder, std::string_view name) {
-    Text path(folder);
-    path += '/';
-    path += SongFileName(name);
-    path += kExtension;
-    return path;
 }
 
 }  // namespace melvara::app

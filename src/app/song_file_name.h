@@ -3,19 +3,22 @@
 // Song names come from a web page; these turn one into a file name that stays
 // inside the download folder.
 
+#include <cstddef>
 #include <string_view>
 
 #include "text/text_types.h"
 
 namespace melvara::app {
 
-// The file name (GBK, without ".mp3") for a song: '/', NUL, control characters
-// and malformed bytes become '_'; an empty name, "." and ".." become "_"; the
-// name is cut at a character boundary so that its UTF-8 form plus ".mp3" fits
-// in 255 bytes.
-Text SongFileName(std::string_view name);
+inline constexpr std::string_view kSongFileExtension = ".mp3";
+// The longest file name most Linux file systems accept, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
 
-// folder + "/" + SongFileName(name) + ".mp3", in GBK.
-Text SongFilePath(std::string_view folder, std::string_view name);
+// The file name part (GBK, without ".mp3") for a song: '/', NUL, control
+// characters and malformed bytes become '_'; an empty name, "." and ".." become
+// "_"; the name is cut at a character boundary so that its UTF-8 form takes at
+// most maxUtf8Bytes (by default what leaves room for ".mp3" in 255 bytes).
+Text SongFileName(std::string_view name,
+                  std::size_t maxUtf8Bytes = kMaxFileNameBytes - kSongFileExtension.size());
 
 }  // namespace melvara::app

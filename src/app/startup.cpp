@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "app/default_folder.h"
-#include "app/directories.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
 #include "platform/exit_routines.h"
 #include "platform/file_system.h"
 #include "platform/gui_message_pump.h"
+#include "platform/gui_termination_signals.h"
+#include "platform/gui_window_loss.h"
 
 namespace melvara::app {
 
@@ -68,26 +69,42 @@ Text DefaultFolder(const Text& runDirectory) {
     return base + "/mp3/";
 }
 
-void OnMainWindowCreated(MainWindow& window, const Text& folder) {
-    if (!IsDirectory(folder)) {
-        EnsureDirectory(folder);  // a failure shows up when the download job retries
+void OnMainWindowCreated(MainWindow& window, const std::string& folder) {
+    const QString shown = QString::fromStdString(folder);
+    if (shown.toStdString() != folder) {
+        // Not valid UTF-8: no text in the box could name this folder, so the
+        // box stays empty and the download job asks for a folder.
+        return;
     }
-    window.Controls().SetEditText(EditRole::FolderBox, folder);
+    platform::CreateOsDirectories(folder);  // a failure shows up when the download job retries
+    window.Controls().SetEditUnicode(EditRole::FolderBox, shown);
 }
 
-int RunStartup(const Text& runDirectory) {
+int RunStartup(const std::string& runDirectory) {
     const FolderPlace place = CurrentFolderPlace(runDirectory);
-    if (!IsDirectory(place.baseDirectory)) {
-        EnsureDirectory(place.baseDirectory);  // a first start may find no music folder yet
-    }
-    platform::SetCurrentDirectory(place.baseDirectory);
+    // A first start may find no music folder yet; relative FolderBox paths are
+    // taken from here.
+    platform::CreateOsDirectories(place.baseDirectory);
+    platform::SetCurrentOsDirectory(place.baseDirectory);
     platform::InstallGuiMessagePump();
+    platform::RunExitRoutinesOnAnyExit();
     RunStartupHooks();
     int exitCode = 0;
     {
         MainWindow window;
         OnMainWindowCreated(window, place.defaultFolder);
         RunWindowHooks(window);
+        // Asked to end, or the window destroyed by another client: as if every
+        // window were closed, so the loop ends and the exit routines remove the
+        // songs still being written.
+        const platform::TerminationSignals termination([](int signal) {
+            QApplication::closeAllWindows();
+            QApplication::exit(128 + signal);
+        });
+        const platform::WindowLossWatch windowLoss(window, [] {
+            QApplication::closeAllWindows();
+            QApplication::exit(0);
+        });
         window.show();
         exitCode = QApplication::exec();
     }  // the window goes before the exit routines: no worker waits on it any more
@@ -101,7 +118,7 @@ int RunMelvara(int& argc, char** argv) {
     // the window to the entry by it; run from the build folder no icon is found.
     QGuiApplication::setDesktopFileName(QStringLiteral(MELVARA_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MELVARA_APP_ID)));
-    return RunStartup(platform::RunDirectory());
+    return RunStartup(platform::RunOsDirectory());
 }
 
 }  // namespace melvara::app

@@ -4,6 +4,7 @@
 // creation handler, the message loop, and the exit routines.
 
 #include <functional>
+#include <string>
 
 #include "text/text_types.h"
 
@@ -26,15 +27,19 @@ void RunWindowHooks(MainWindow& window);
 Text DefaultFolder(const Text& runDirectory);
 
 // The creation handler: makes the default folder when it is no directory yet
-// and puts it into FolderBox, whether or not it could be made.
-void OnMainWindowCreated(MainWindow& window, const Text& folder);
+// and puts it into FolderBox, whether or not it could be made. The folder is
+// the operating system's path (UTF-8) and reaches the box with every character
+// kept; one that is no valid UTF-8 leaves the box empty.
+void OnMainWindowCreated(MainWindow& window, const std::string& folder);
 
 // Start-up for an application object that already exists: current directory :=
 // the default folder's parent (runDirectory, or the user's music folder when
 // runDirectory is not writable), start-up hooks, window (creation handler,
-// window hooks, show), message loop, then the exit routines. Returns the loop's
+// window hooks, show), message loop, then the exit routines. SIGTERM, SIGINT
+// and SIGHUP end the loop as a closed window does; the exit code is then 128 +
+// the signal. Paths are the operating system's (UTF-8). Returns the loop's
 // exit code.
-int RunStartup(const Text& runDirectory);
+int RunStartup(const std::string& runDirectory);
 
 // The program: the application object, then RunStartup with the directory
 // that holds the executable.

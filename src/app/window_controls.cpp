@@ -54,21 +54,27 @@ QLineEdit* WindowControls::Edit(EditRole role) const {
 }
 
 Text WindowControls::EditText(EditRole role) const {
+    return platform::QStringToGbk(EditUnicode(role));
+}
+
+void WindowControls::SetEditText(EditRole role, const Text& text) const {
+    SetEditUnicode(role, platform::GbkToQString(text));
+}
+
+QString WindowControls::EditUnicode(EditRole role) const {
     if (!target_) {
         return {};
     }
     QLineEdit* edit = Edit(role);
-    const auto text = target_->caller.Call([edit] { return edit->text(); });
-    return text ? platform::QStringToGbk(*text) : Text();
+    return target_->caller.Call([edit] { return edit->text(); }).value_or(QString());
 }
 
-void WindowControls::SetEditText(EditRole role, const Text& text) const {
+void WindowControls::SetEditUnicode(EditRole role, const QString& text) const {
     if (!target_) {
         return;
     }
     QLineEdit* edit = Edit(role);
-    const QString value = platform::GbkToQString(text);
-    target_->caller.Run([edit, &value] { edit->setText(value); });
+    target_->caller.Run([edit, &text] { edit->setText(text); });
 }
 
 void WindowControls::ClearRows() const {

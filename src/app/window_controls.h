@@ -8,6 +8,7 @@
 // there) every call returns at once: "" for texts, 0 rows, -1 for a new row,
 // and writes change nothing.
 
+#include <QString>
 #include <memory>
 
 #include "platform/gui_window_thread_gate.h"
@@ -42,6 +43,9 @@ class WindowControls {
 
     Text EditText(EditRole role) const;
     void SetEditText(EditRole role, const Text& text) const;
+    // The same without going through code page 936: every character kept.
+    QString EditUnicode(EditRole role) const;
+    void SetEditUnicode(EditRole role, const QString& text) const;
 
     void ClearRows() const;
     // Appends a row of empty cells; its 0-based index, or -1 without a window.

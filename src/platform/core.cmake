@@ -8,6 +8,8 @@ add_library(melvara_platform_core STATIC
   message_pump.cpp
   exit_routines.cpp
   file_system_posix.cpp
-  user_folders_xdg.cpp)
+  user_folders_xdg.cpp
+  song_file_writer_posix.cpp
+  temporary_file_registry.cpp)
 target_include_directories(melvara_platform_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_core PUBLIC melvara_unicode PRIVATE melvara_common)

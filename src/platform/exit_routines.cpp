@@ -1,5 +1,6 @@
 #include "platform/exit_routines.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -41,6 +42,11 @@ void RunExitRoutines() {
         }
         routine();  // outside the lock: a routine may register another
     }
+}
+
+void RunExitRoutinesOnAnyExit() {
+    static const bool registered = [] { return std::atexit([] { RunExitRoutines(); }) == 0; }();
+    (void)registered;
 }
 
 }  // namespace melvara::platform

@@ -14,4 +14,9 @@ void RegisterExitRoutine(std::function<void()> routine);
 // another, which then runs next.
 void RunExitRoutines();
 
+// Makes an exit() that does not come through the program's own end (a
+// library that gives up, such as the toolkit losing its display) run the
+// routines as well. Idempotent.
+void RunExitRoutinesOnAnyExit();
+
 }  // namespace melvara::platform

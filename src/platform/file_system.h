@@ -1,8 +1,10 @@
 #pragma once
 
 // Directories and files, addressed by GBK paths with '/' as the separator. The
-// paths are converted to UTF-8 for the operating system.
+// paths are converted to UTF-8 for the operating system. The "Os" forms take
+// the operating system's path (UTF-8) as it is, for paths GBK cannot hold.
 
+#include <string>
 #include <string_view>
 
 #include "text/text_types.h"
@@ -18,16 +20,17 @@ int PathIsDirectory(std::string_view gbkPath);
 // creates "a" only, "a/b/" both). True when they all exist afterwards.
 bool MakeSureDirectoryPathExists(std::string_view gbkPath);
 
-// Replaces the file's contents with bytes, or creates the file. The bytes go
-// into a temporary file in the same folder that is renamed over the target only
-// once everything is written; on any failure the temporary is removed, an
-// existing target is left untouched and the result is false.
-bool ReplaceFileContents(std::string_view gbkPath, const Bytes& bytes);
+// Creates the directory and every missing one above it. True when it is a
+// directory afterwards.
+bool CreateOsDirectories(const std::string& osPath);
 
 bool SetCurrentDirectory(std::string_view gbkPath);
+bool SetCurrentOsDirectory(const std::string& osPath);
 
 // The directory that holds the running executable, without a trailing '/', in
 // GBK; "." when it cannot be found.
 Text RunDirectory();
+// The same in the operating system's form, with every character kept.
+std::string RunOsDirectory();
 
 }  // namespace melvara::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/text_types.h"
+#include <string>
 
 namespace melvara::platform {
 
@@ -27,11 +27,12 @@ std::string MusicDirectoryFromUserDirs(std::string_view userDirsText, std::strin
 
 // XDG_MUSIC_DIR from the user-dirs.dirs in the configuration folder
 // (XDG_CONFIG_HOME when it is absolute, else home + "/.config"), otherwise
-// home + "/Music". In GBK; "" when there is no home or the path cannot be
-// written in GBK.
-Text UserMusicDirectory(const UserEnvironment& environment);
+// home + "/Music". The operating system's path (UTF-8); "" when there is no
+// home.
+std::string UserMusicDirectory(const UserEnvironment& environment);
 
-// True when the path names a directory in which this process may create files.
-bool IsWritableDirectory(std::string_view gbkPath);
+// True when the path (UTF-8) names a directory in which this process may
+// create files.
+bool IsWritableDirectory(const std::string& path);
 
 }  // namespace melvara::platform

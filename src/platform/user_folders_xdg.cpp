@@ -10,8 +10,6 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/codepage.h"
-
 namespace melvara::platform {
 
 namespace {
@@ -129,10 +127,10 @@ std::string MusicDirectoryFromUserDirs(std::string_view userDirsText, std::strin
     return music;
 }
 
-Text UserMusicDirectory(const UserEnvironment& environment) {
+std::string UserMusicDirectory(const UserEnvironment& environment) {
     const std::string home = WithoutTrailingSlashes(environment.home);
     if (home.empty() || home.front() != '/') {
-        return Text();
+        return std::string();
     }
     // A relative XDG_CONFIG_HOME is invalid and is ignored.
     const std::string configHome = environment.configHome.starts_with('/')
@@ -143,16 +141,13 @@ Text UserMusicDirectory(const UserEnvironment& environment) {
     if (music.empty()) {
         music = (home == "/" ? "" : home) + "/Music";
     }
-    const Text gbk = Utf8ToGbk(music);
-    // A name GBK cannot hold would come back as another folder.
-    return GbkToUtf8(gbk) == music ? gbk : Text();
+    return music;
 }
 
-bool IsWritableDirectory(std::string_view gbkPath) {
-    if (gbkPath.empty() || gbkPath.find('\0') != std::string_view::npos) {
+bool IsWritableDirectory(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
         return false;
     }
-    const std::string path = GbkToUtf8(gbkPath);
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;

@@ -1,5 +1,7 @@
 #include "app/default_folder.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace melvara::app {
@@ -7,11 +9,11 @@ namespace {
 
 TEST(ChooseFolderPlace, BesideTheProgramWhenWritableElseInTheMusicFolder) {
     const struct {
-        Text runDirectory;
+        std::string runDirectory;
         bool writable;
-        Text music;
-        Text base;
-        Text folder;
+        std::string music;
+        std::string base;
+        std::string folder;
     } cases[] = {
         {"/opt/melvara", true, "/home/ann/Music", "/opt/melvara", "/opt/melvara/mp3/"},
         {"/usr/bin", false, "/home/ann/Music", "/home/ann/Music", "/home/ann/Music/Melvara/"},

@@ -2,6 +2,7 @@
 // clicked, against the demo music site on 127.0.0.1.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
 
 #include <QAbstractButton>
@@ -9,7 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -36,6 +40,7 @@
 #include "demo_site/mp3_body.h"
 #include "demo_site/site_pages.h"
 #include "platform/exit_routines.h"
+#include "platform/song_file_writer.h"
 #include "threadpool/thread_pool.h"
 
 void PrintTo(const QString& text, std::ostream* out) {
@@ -97,13 +102,22 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// File name (UTF-8) -> contents, for every entry of the folder.
+// File name (UTF-8) -> contents, for every entry of the folder ("" for a folder).
 std::map<std::string, std::string> FolderContents(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = ReadFile(entry.path());
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? std::string() : ReadFile(entry.path());
     }
     return files;
+}
+
+std::set<std::string> NamesOf(const std::map<std::string, std::string>& files) {
+    std::set<std::string> names;
+    for (const auto& entry : files) {
+        names.insert(entry.first);
+    }
+    return names;
 }
 
 std::string Repeat(const std::string& unit, int count) {
@@ -155,6 +169,38 @@ class JobsTest : public testing::Test {
 
     void ClickDownload() { QTest::mouseClick(window_->DownloadButton(), Qt::LeftButton); }
 
+    struct Notice {
+        QString text;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+    // Answers the first message box that opens while until() is false (or,
+    // without until, while act() runs); what it said, if one opened.
+    static std::optional<Notice> AnswerNotice(const std::function<void()>& act,
+                                              const std::function<bool()>& until = nullptr) {
+        std::optional<Notice> seen;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || seen) {
+                return;
+            }
+            seen = Notice{box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(10);
+        act();  // a box opened on this thread returns once answered
+        if (until) {
+            EXPECT_TRUE(QTest::qWaitFor(until, kWaitMs));
+        }
+        return seen;
+    }
+
+    std::optional<Notice> ClickDownloadForNotice() {
+        return AnswerNotice([this] { ClickDownload(); });
+    }
+
     // Every task submitted so far has ended.
     static bool DownloadsSettled() {
         threadpool::ThreadPool* pool = DownloadPool();
@@ -194,7 +240,7 @@ std::vector<Expected> MainPlaylist() {
     add(MakeSong("s02", "AC/DC Back/In Black"), kDone, "AC_DC Back_In Black.mp3");
     add(MakeSong("s03", ".."), kDone, "_.mp3");
     add(MakeSong("s04", "甜蜜蜜", 100 * 1024), kDone, "甜蜜蜜.mp3");
-    add(MakeSong("s05", "甜蜜蜜", 120 * 1024), kDone, "甜蜜蜜.mp3");
+    add(MakeSong("s05", "甜蜜蜜", 120 * 1024), kDone, "甜蜜蜜 (s05).mp3");
     Song caps = MakeSong("s06", "大写 CAPS");
     caps.capitalLink = true;
     add(caps, kDone, "大写 CAPS.mp3");
@@ -261,25 +307,18 @@ TEST_F(JobsTest, ParsesAndDownloadsAWholePlaylist) {
     }
 
     ClickDownloadAndWait();
-    std::map<std::string, std::set<std::string>> allowed;  // file -> acceptable bodies
+    // Every song with a link has a file of its own, whole; nothing else is
+    // in the folder (no temporary, no partial file).
+    std::map<std::string, std::string> want;
     for (int row = 0; row < Rows(); ++row) {
         const Expected& e = expected[row];
         SCOPED_TRACE(e.song.id);
         EXPECT_EQ(Cell(row, kColumnStatus), e.status);
         if (e.file) {
-            allowed[*e.file].insert(tools::Mp3Body(e.song));
+            want[*e.file] = tools::Mp3Body(e.song);
         }
     }
-    // Two songs of one name write one file: it holds one of them whole. No
-    // temporary or partial file is left beside the songs.
-    const auto files = FolderContents(folder);
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : files) {
-        names.insert(name);
-        ASSERT_TRUE(allowed.contains(name)) << "unexpected file " << name;
-        EXPECT_TRUE(allowed[name].contains(bytes)) << "contents of " << name;
-    }
-    EXPECT_EQ(names.size(), allowed.size());
+    EXPECT_EQ(FolderContents(folder), want);
     // Nothing was fetched for rows without a link.
     EXPECT_EQ(site_->RequestsFor(tools::Mp3Path("s08", false)), 0u);
     EXPECT_EQ(site_->RequestsFor(tools::Mp3Path("s09", true)), 0u);
@@ -318,32 +357,39 @@ TEST_F(JobsTest, FailedDownloadsLeaveEarlierFilesAlone) {
     EXPECT_EQ(FolderContents(folder), want);
 }
 
+TEST_F(JobsTest, SongsOverTheSizeCapFailAndLeaveNoFile) {
+    const Song small = MakeSong("m1", "small", 64 * 1024);
+    const Song atCap = MakeSong("m2", "at cap", 100000);
+    const Song overCap = MakeSong("m3", "over cap", 100001);
+    const Song large = MakeSong("m4", "large", 400 * 1024);
+    StartSite({small, atCap, overCap, large});
+    setenv("MELVARA_MAX_SONG_BYTES", "100000", 1);
+    OpenWindow();
+    const fs::path folder = temp_.path() / "songs";
+    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    ClickParseAndWait();
+    ASSERT_EQ(Rows(), 4);
+    ClickDownloadAndWait();
+    unsetenv("MELVARA_MAX_SONG_BYTES");
+
+    const QString statuses[] = {kDone, kDone, kFailed, kFailed};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(Cell(row, kColumnStatus), statuses[row]) << row;
+    }
+    const std::map<std::string, std::string> want = {
+        {"small.mp3", tools::Mp3Body(small)},
+        {"at cap.mp3", tools::Mp3Body(atCap)},
+    };
+    EXPECT_EQ(FolderContents(folder), want);
+}
+
 TEST_F(JobsTest, EmptyListShowsTheMessageAndStartsNothing) {
     StartSite({MakeSong("e1", "one")});
     OpenWindow();
     const fs::path folder = temp_.path() / "not" / "made";
     SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
 
-    struct Seen {
-        QString text;
-        QString title;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
-    };
-    std::optional<Seen> seen;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        seen = Seen{box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
-        box->button(QMessageBox::Ok)->click();
-    });
-    answer.start(10);
-    ClickDownload();  // returns once the box has been answered
-    answer.stop();
-
+    const std::optional<Notice> seen = ClickDownloadForNotice();
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->text, QStringLiteral(u"您还没有获取歌曲列表"));
     EXPECT_EQ(seen->title, QStringLiteral(u"温馨提示"));
@@ -382,32 +428,183 @@ TEST_F(JobsTest, ThreadCountBoxSetsTheWorkersOfAFreshPool) {
     }
 }
 
-TEST_F(JobsTest, SecondDownloadClickReusesTheRunningPool) {
-    Song slow = MakeSong("d1", "slow", 512 * 1024);
-    slow.chunkDelay = 60ms;
-    const std::vector<Song> songs = {slow, MakeSong("d2", "two"), MakeSong("d3", "three")};
+TEST_F(JobsTest, DownloadClicksDuringAJobAreRefusedWithANotice) {
+    Song slow = MakeSong("d1", "slow", 1024 * 1024);
+    slow.chunkDelay = 80ms;  // over a second: still running when the second click comes
+    std::vector<Song> songs = {slow};
+    for (int i = 2; i <= 8; ++i) {
+        songs.push_back(MakeSong("d" + std::to_string(i), "song " + std::to_string(i)));
+    }
     StartSite(songs);
     OpenWindow();
     const fs::path folder = temp_.path() / "songs";
     SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
-    ClickParseAndWait();
-    ASSERT_EQ(Rows(), 3);
-
     SetBox(window_->ThreadCountBox(), QStringLiteral("2"));
+
+    // While the parse runs, even before its first row.
+    QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
+    std::optional<Notice> notice = ClickDownloadForNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text, QStringLiteral(u"歌单还在解析中，请等解析完成后再下载"));
+    EXPECT_EQ(notice->title, QStringLiteral(u"温馨提示"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() >= 3; }, kWaitMs));
+    if (ParseJobsRunning() > 0) {
+        notice = ClickDownloadForNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text, QStringLiteral(u"歌单还在解析中，请等解析完成后再下载"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return ParseJobsRunning() == 0; }, kWaitMs));
+    ASSERT_EQ(Rows(), 8);
+    EXPECT_EQ(site_->Counts().mp3s, 0u);
+    for (int row = 0; row < Rows(); ++row) {
+        EXPECT_EQ(Cell(row, kColumnLink), LinkOf(songs[row].id)) << row;
+    }
+
+    // While the download runs: the second click fetches nothing.
     ClickDownload();
     ASSERT_EQ(DownloadPool()->GetState(), threadpool::PoolState::Running);
     SetBox(window_->ThreadCountBox(), QStringLiteral("7"));
-    ClickDownload();
-    EXPECT_EQ(DownloadPool()->ThreadCount(), 2);
+    notice = ClickDownloadForNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text, QStringLiteral(u"歌曲正在下载中，请等这一轮下载完成后再点击"));
     ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
 
     std::map<std::string, std::string> want;
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < Rows(); ++row) {
         EXPECT_EQ(Cell(row, kColumnStatus), kDone);
-        EXPECT_EQ(site_->RequestsFor(tools::Mp3Path(songs[row].id, false)), 2u);
+        EXPECT_EQ(site_->RequestsFor(tools::Mp3Path(songs[row].id, false)), 1u);
         want[songs[row].name + ".mp3"] = tools::Mp3Body(songs[row]);
     }
     EXPECT_EQ(FolderContents(folder), want);
+
+    // Once it has ended, a click starts another round on the same workers.
+    ClickDownloadAndWait();
+    EXPECT_EQ(DownloadPool()->ThreadCount(), 2);
+    for (int row = 0; row < Rows(); ++row) {
+        EXPECT_EQ(site_->RequestsFor(tools::Mp3Path(songs[row].id, false)), 2u);
+    }
+    EXPECT_EQ(FolderContents(folder), want);
+}
+
+TEST_F(JobsTest, EveryRowGetsAFileOfItsOwnNamedTheSameOnEveryRun) {
+    const struct {
+        Song song;
+        std::string file;
+    } cases[] = {
+        {MakeSong("n01", "春风/秋雨"), "春风_秋雨.mp3"},
+        {MakeSong("n02", "春风_秋雨"), "春风_秋雨 (n02).mp3"},
+        {MakeSong("n03", "甜蜜蜜"), "甜蜜蜜.mp3"},
+        {MakeSong("n04", "甜蜜蜜"), "甜蜜蜜 (n04).mp3"},
+        {MakeSong("n05", "."), "_.mp3"},
+        {MakeSong("n06", ".."), "_ (n06).mp3"},
+        {MakeSong("n07", ""), "_ (n07).mp3"},
+        {MakeSong("n08", "Hello"), "Hello.mp3"},
+        {MakeSong("n09", "HELLO"), "HELLO (n09).mp3"},
+        {MakeSong("n10", Repeat("长", 90)), Repeat("长", 83) + ".mp3"},
+        {MakeSong("n11", Repeat("长", 90) + "二"), Repeat("长", 81) + " (n11).mp3"},
+        {MakeSong("n12", "甜蜜蜜 (n04)"), "甜蜜蜜 (n04) (n12).mp3"},
+    };
+    std::vector<Song> catalogue;
+    std::map<std::string, std::string> want;
+    for (const auto& c : cases) {
+        catalogue.push_back(c.song);
+        want[c.file] = tools::Mp3Body(c.song);
+    }
+    ASSERT_EQ(want.size(), std::size(cases));
+    StartSite(catalogue);
+    OpenWindow();
+    const fs::path folder = temp_.path() / "songs";
+    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    ClickParseAndWait();
+    ASSERT_EQ(Rows(), static_cast<int>(std::size(cases)));
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ClickDownloadAndWait();
+        for (int row = 0; row < Rows(); ++row) {
+            EXPECT_EQ(Cell(row, kColumnStatus), kDone) << row;
+        }
+        const auto files = FolderContents(folder);
+        EXPECT_EQ(NamesOf(files), NamesOf(want));
+        EXPECT_TRUE(files == want) << "contents differ";
+    }
+}
+
+TEST_F(JobsTest, SongsGoIntoExactlyTheFolderTyped) {
+    const Song song = MakeSong("f1", "one");
+    StartSite({song});
+    OpenWindow();
+    ClickParseAndWait();
+    ASSERT_EQ(Rows(), 1);
+    const fs::path home = temp_.path() / "home";
+    fs::create_directories(home);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+
+    const fs::path base = temp_.path() / "typed";
+    const struct {
+        QString typed;
+        fs::path folder;
+    } cases[] = {
+        {U("  " + (base / "spaced").string() + " \t"), base / "spaced"},
+        {QStringLiteral("~"), home},
+        {QStringLiteral("~/music"), home / "music"},
+        {U((base / "søren/한국/🎵").string()), base / "søren/한국/🎵"},
+        {U((base / "søren/한국/🎶").string()), base / "søren/한국/🎶"},
+    };
+    const std::map<std::string, std::string> want = {{"one.mp3", tools::Mp3Body(song)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        window_->SongList()->topLevelItem(0)->setText(kColumnStatus, QString());
+        SetBox(window_->FolderBox(), c.typed);
+        ClickDownloadAndWait();
+        EXPECT_EQ(Cell(0, kColumnStatus), kDone);
+        EXPECT_EQ(FolderContents(c.folder), want);
+    }
+    // No folder named after a garbled path, none below a literal "~" or " ".
+    EXPECT_EQ(FolderContents(base / "søren"), (std::map<std::string, std::string>{{"한국", ""}}));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "~"));
+
+    // An empty box: a notice, and nothing is fetched or written anywhere.
+    const std::size_t fetched = site_->Counts().mp3s;
+    for (const QString& typed : {QString(), QStringLiteral(" \t ")}) {
+        SetBox(window_->FolderBox(), typed);
+        const std::optional<Notice> notice = ClickDownloadForNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text, QStringLiteral(u"请先填写歌曲下载目录"));
+        EXPECT_EQ(notice->title, QStringLiteral(u"温馨提示"));
+    }
+    EXPECT_EQ(site_->Counts().mp3s, fetched);
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(JobsTest, APlaylistThatCannotBeFetchedLeavesTheListEmptyAndSaysWhy) {
+    StartSite({MakeSong("l1", "one")});
+    OpenWindow();
+    const struct {
+        QString url;
+        QString text;
+    } cases[] = {
+        {U("https://" + site_->SiteHost() + "/no/such/page.htm"),
+         QStringLiteral(u"歌单获取失败：服务器返回错误")},
+        // Nothing listens on port 1.
+        {QStringLiteral("https://127.0.0.1:1/laoge/500shou.htm"),
+         QStringLiteral(u"歌单获取失败：")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        SetBox(window_->UrlBox(), c.url);
+        const std::optional<Notice> notice =
+            AnswerNotice([this] { QTest::mouseClick(window_->ParseButton(), Qt::LeftButton); },
+                         [] { return ParseJobsRunning() == 0; });
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->text.startsWith(c.text)) << notice->text.toStdString();
+        EXPECT_GT(notice->text.size(), QStringLiteral(u"歌单获取失败：").size());
+        EXPECT_EQ(notice->title, QStringLiteral(u"温馨提示"));
+        EXPECT_EQ(Rows(), 0);
+    }
+    EXPECT_EQ(site_->Counts().downloadPages, 0u);
 }
 
 TEST_F(JobsTest, SecondParseClickEndsTheEarlierJob) {
@@ -538,6 +735,178 @@ TEST_F(JobsTest, ProgramEndsPromptlyWhenClosedMidDownload) {
         {"fast two.mp3", tools::Mp3Body(fast2)},
     };
     EXPECT_EQ(FolderContents(folder), want);
+}
+
+std::size_t TemporariesIn(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        count += platform::IsSongTemporaryName(entry.path().filename().string()) ? 1 : 0;
+    }
+    return count;
+}
+
+// Starts the probe that holds a song half written into folder; true once it is.
+bool StartWritingProbe(
+    QProcess& program, const fs::path& runDirectory, const fs::path& folder,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(MELVARA_JOBS_EXIT_PROBE),
+                  {QString::fromStdString(runDirectory.string()),
+                   QString::fromStdString(folder.string()), QStringLiteral("hold")});
+    QByteArray output;
+    while (!output.contains("writing\n")) {
+        if (!program.waitForReadyRead(kWaitMs)) {
+            return false;
+        }
+        output += program.readAllStandardOutput();
+    }
+    return true;
+}
+
+class KilledMidWriteTest : public JobsTest {
+  protected:
+    void SetUp() override {
+        slow_ = MakeSong("k1", "slow", 4 * 1024 * 1024);
+        slow_->chunkDelay = 100ms;  // over six seconds: still on its way when killed
+        StartSite({*slow_, fast1_, fast2_});
+        runDirectory_ = temp_.path() / "run";
+        fs::create_directories(runDirectory_);
+    }
+
+    std::optional<Song> slow_;
+    const Song fast1_ = MakeSong("k2", "fast one");
+    const Song fast2_ = MakeSong("k3", "fast two");
+    fs::path runDirectory_;
+};
+
+TEST_F(KilledMidWriteTest, ASignalToEndRemovesTheSongInFlightAndEndsNormally) {
+    const std::map<std::string, std::string> want = {
+        {"fast one.mp3", tools::Mp3Body(fast1_)},
+        {"fast two.mp3", tools::Mp3Body(fast2_)},
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const fs::path folder = temp_.path() / ("songs-" + std::to_string(signal));
+        QProcess program;
+        ASSERT_TRUE(StartWritingProbe(program, runDirectory_, folder));
+        ASSERT_EQ(TemporariesIn(folder), 1u);
+
+        ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(kWaitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+        EXPECT_EQ(FolderContents(folder), want);
+    }
+}
+
+TEST_F(KilledMidWriteTest, WhatAKilledRunLeftGoesWhenTheNextDownloadStarts) {
+    const fs::path folder = temp_.path() / "songs";
+    {
+        QProcess program;
+        ASSERT_TRUE(StartWritingProbe(program, runDirectory_, folder));
+        program.kill();  // SIGKILL: nothing of the program runs any more
+        ASSERT_TRUE(program.waitForFinished(kWaitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    }
+    ASSERT_EQ(TemporariesIn(folder), 1u);
+    // Files that only look alike are someone else's.
+    const std::map<std::string, std::string> foreign = {
+        {".melvara-notours.part", "x"}, {"song.part", "y"}, {".melvara-0123.tmp", "z"}};
+    for (const auto& [name, bytes] : foreign) {
+        WriteFile(folder / name, bytes);
+    }
+
+    site_.reset();
+    const Song next = MakeSong("k4", "next");
+    StartSite({next});
+    OpenWindow();
+    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    ClickParseAndWait();
+    ASSERT_EQ(Rows(), 1);
+    ClickDownloadAndWait();
+    EXPECT_EQ(Cell(0, kColumnStatus), kDone);
+
+    std::map<std::string, std::string> want = foreign;
+    want["fast one.mp3"] = tools::Mp3Body(fast1_);
+    want["fast two.mp3"] = tools::Mp3Body(fast2_);
+    want["next.mp3"] = tools::Mp3Body(next);
+    EXPECT_EQ(FolderContents(folder), want);
+}
+
+// A display server of its own for one test; empty Display() when none could start.
+class XServer {
+  public:
+    XServer() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("800x600x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray output;
+        while (server_.waitForReadyRead(10000)) {
+            output += server_.readAllStandardOutput();
+            if (output.endsWith('\n')) {
+                display_ = QStringLiteral(":") + QString::fromLatin1(output.trimmed());
+                break;
+            }
+        }
+    }
+    ~XServer() {
+        server_.terminate();
+        server_.waitForFinished(10000);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const QString& Display() const { return display_; }
+
+  private:
+    QProcess server_;
+    QString display_;
+};
+
+TEST_F(KilledMidWriteTest, LosingTheWindowToAnotherClientEndsTheProgramAsACloseDoes) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    const struct {
+        const char* command;  // what another client does to the window
+        std::optional<int> exitCode;
+    } cases[] = {
+        {"windowclose", 0},  // destroys the window
+        // Cuts the program's display connection: the toolkit calls exit() with
+        // a code of its choosing (a leak checker may change it).
+        {"windowkill", std::nullopt},
+    };
+    const std::map<std::string, std::string> want = {
+        {"fast one.mp3", tools::Mp3Body(fast1_)},
+        {"fast two.mp3", tools::Mp3Body(fast2_)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const XServer server;
+        ASSERT_FALSE(server.Display().isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), server.Display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const fs::path folder = temp_.path() / (std::string("songs-") + c.command);
+        QProcess program;
+        ASSERT_TRUE(StartWritingProbe(program, runDirectory_, folder, environment));
+        ASSERT_EQ(TemporariesIn(folder), 1u);
+
+        QProcess other;
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"),
+                     QStringLiteral("^Melvara - "), QString::fromLatin1(c.command)});
+        ASSERT_TRUE(other.waitForFinished(kWaitMs));
+        ASSERT_TRUE(program.waitForFinished(kWaitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        if (c.exitCode) {
+            EXPECT_EQ(program.exitCode(), *c.exitCode);
+        }
+        EXPECT_EQ(FolderContents(folder), want);
+    }
 }
 
 }  // namespace

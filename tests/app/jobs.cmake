@@ -1,6 +1,7 @@
 # The jobs' rules on their own, then both jobs end to end against the demo site.
 melvara_add_test(app_job_rules_tests
   SOURCES song_file_name_test.cpp thread_count_text_test.cpp link_claim_test.cpp
+          unique_song_file_names_test.cpp download_folder_test.cpp playlist_failure_test.cpp
   LIBS melvara_app)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)

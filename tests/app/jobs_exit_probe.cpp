@@ -2,8 +2,10 @@
 // parse the playlist, download it, and close the window while a song is still
 // downloading. Prints the monotonic time at which the window was closed, so the
 // test that runs it can tell how long the process took to end after that.
+// With "hold", it does not close the window but prints "writing" once the
+// song's temporary file is in the folder and waits to be killed.
 //
-//   jobs_exit_probe RUN_DIR FOLDER
+//   jobs_exit_probe RUN_DIR FOLDER [hold]
 
 #include <time.h>
 
@@ -14,6 +16,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "app/download_song.h"
 #include "app/job_hooks.h"
@@ -21,6 +27,7 @@
 #include "app/playlist_job.h"
 #include "app/startup.h"
 #include "platform/curl_global.h"
+#include "platform/song_file_writer.h"
 
 namespace {
 
@@ -36,7 +43,7 @@ long long MonotonicNs() {
 // previous one has done its work.
 class Script {
   public:
-    explicit Script(QString folder) : folder_(std::move(folder)) {
+    Script(QString folder, bool hold) : folder_(std::move(folder)), hold_(hold) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
     }
 
@@ -70,6 +77,15 @@ class Script {
             step_ = 2;
         } else if (step_ == 2 && !Status(1).isEmpty() && !Status(2).isEmpty() &&
                    Status(0).isEmpty() && melvara::app::DownloadTasksRunning() == 1) {
+            if (hold_) {
+                if (!TemporaryInFolder()) {
+                    return;
+                }
+                std::printf("writing\n");
+                std::fflush(stdout);
+                timer_.stop();
+                return;
+            }
             std::printf("closing_ns=%lld\n", MonotonicNs());
             std::fflush(stdout);
             timer_.stop();
@@ -77,7 +93,19 @@ class Script {
         }
     }
 
+    bool TemporaryInFolder() const {
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(folder_.toStdString(), error)) {
+            if (melvara::platform::IsSongTemporaryName(entry.path().filename().string())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     QString folder_;
+    bool hold_;
     QTimer timer_;
     QPointer<MainWindow> window_;
     int step_ = 0;
@@ -86,16 +114,19 @@ class Script {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: jobs_exit_probe RUN_DIR FOLDER\n");
+    if (argc != 3 && !(argc == 4 && std::string_view(argv[3]) == "hold")) {
+        std::fprintf(stderr, "usage: jobs_exit_probe RUN_DIR FOLDER [hold]\n");
         return 2;
     }
     const melvara::Text runDirectory = argv[1];
     // As main() does it: libcurl first, then the toolkit.
     const melvara::platform::CurlGlobal curl;
     QApplication application(argc, argv);
-    Script script(QString::fromLocal8Bit(argv[2]));
+    Script script(QString::fromLocal8Bit(argv[2]), argc == 4);
     melvara::app::RegisterJobHooks();
     melvara::app::RegisterWindowHook([&script](MainWindow& window) { script.Start(window); });
-    return melvara::app::RunStartup(runDirectory);
+    const int exitCode = melvara::app::RunStartup(runDirectory);
+    // As main() ends: the song still downloading must not meet torn-down caches.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -170,6 +171,22 @@ TEST(MainWindowCreated, FolderBoxShowsTheDefaultFolderWhichExistsAfterwards) {
         }
     }
     EXPECT_EQ(DefaultFolder("/"), "/mp3/");
+}
+
+TEST(MainWindowCreated, ARunDirectoryGbkCannotHoldReachesTheBoxUnchanged) {
+    RunDirectory run;
+    const std::string named = run.text() + "/s\xC3\xB8ren \xF0\x9F\x8E\xB5";  // "søren 🎵"
+    MainWindow window;
+    OnMainWindowCreated(window, DefaultFolder(named));
+    EXPECT_EQ(window.FolderBox()->text().toStdString(), named + "/mp3/");
+    EXPECT_TRUE(fs::is_directory(fs::path(named) / "mp3"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(run.path()), fs::directory_iterator()), 1);
+
+    // Bytes that are no UTF-8 cannot be shown as they are: no folder, an empty box.
+    MainWindow other;
+    OnMainWindowCreated(other, DefaultFolder(run.text() + "/bad\xFF"));
+    EXPECT_EQ(other.FolderBox()->text(), QString());
+    EXPECT_EQ(std::distance(fs::directory_iterator(run.path()), fs::directory_iterator()), 1);
 }
 
 TEST(Startup, RunsHooksWindowLoopAndExitRoutinesInOrder) {

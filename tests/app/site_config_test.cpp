@@ -9,28 +9,28 @@
 namespace melvara::app {
 namespace {
 
-// Sets or clears MELVARA_SITE_HOST for one scope and puts the old value back.
-class SiteHostVariable {
+// Sets or clears an environment variable for one scope and puts the old value back.
+class EnvironmentVariable {
   public:
-    explicit SiteHostVariable(const std::optional<std::string>& value) {
-        if (const char* old = std::getenv(kName)) {
+    EnvironmentVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name_)) {
             saved_ = old;
         }
         Apply(value);
     }
-    ~SiteHostVariable() { Apply(saved_); }
-    SiteHostVariable(const SiteHostVariable&) = delete;
-    SiteHostVariable& operator=(const SiteHostVariable&) = delete;
+    ~EnvironmentVariable() { Apply(saved_); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
 
   private:
-    static constexpr const char* kName = "MELVARA_SITE_HOST";
-    static void Apply(const std::optional<std::string>& value) {
+    void Apply(const std::optional<std::string>& value) const {
         if (value) {
-            setenv(kName, value->c_str(), 1);
+            setenv(name_, value->c_str(), 1);
         } else {
-            unsetenv(kName);
+            unsetenv(name_);
         }
     }
+    const char* name_;
     std::optional<std::string> saved_;
 };
 
@@ -49,9 +49,35 @@ TEST(SiteConfig, EnvironmentOverridesTheBuildSettingWhenNotEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable.value_or("(unset)"));
-        SiteHostVariable variable(c.variable);
+        EnvironmentVariable variable("MELVARA_SITE_HOST", c.variable);
         EXPECT_EQ(SiteHost(), c.host);
         EXPECT_EQ(PlaylistPageAddress(), "https://" + c.host + "/laoge/500shou.htm");
+    }
+}
+
+TEST(SiteConfig, SongSizeCapFromTheEnvironmentOnlyWhenValid) {
+    constexpr std::uint64_t kDefault = std::uint64_t{2} << 30;
+    const struct {
+        std::optional<std::string> variable;
+        std::uint64_t cap;
+    } cases[] = {
+        {std::nullopt, kDefault},
+        {"1048576", 1048576},
+        {"18446744073709551615", 18446744073709551615u},
+        {"", kDefault},
+        {"0", kDefault},
+        {"-5", kDefault},
+        {"+5", kDefault},
+        {" 5", kDefault},
+        {"5 ", kDefault},
+        {"5MB", kDefault},
+        {"1e6", kDefault},
+        {"18446744073709551616", kDefault},  // one more than fits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable.value_or("(unset)"));
+        EnvironmentVariable variable("MELVARA_MAX_SONG_BYTES", c.variable);
+        EXPECT_EQ(MaxSongBytes(), c.cap);
     }
 }
 

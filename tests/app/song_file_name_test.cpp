@@ -71,12 +71,7 @@ TEST(SongFileNameTest, CutsLongNamesAtCharacterBoundary) {
         EXPECT_EQ(name, c.expected);
         EXPECT_LE(platform::GbkToUtf8(name).size() + 4, 255u);
     }
-}
-
-TEST(SongFileNameTest, PathJoinsFolderNameAndExtension) {
-    EXPECT_EQ(SongFilePath("/music/mp3", "a/b"), "/music/mp3/a_b.mp3");
-    EXPECT_EQ(SongFilePath("/music/mp3/", ".."), "/music/mp3//_.mp3");
-    EXPECT_EQ(SongFilePath("", "x"), "/x.mp3");
+    EXPECT_EQ(SongFileName(Repeat(kZhong, 10), 7), Repeat(kZhong, 2));  // a smaller limit
 }
 
 }  // namespace

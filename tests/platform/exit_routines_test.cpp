@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace melvara::platform {
@@ -25,6 +27,18 @@ TEST(ExitRoutinesTest, LastRegisteredRunsFirstAndEachOnlyOnce) {
     RegisterExitRoutine([&] { order += 'e'; });
     RunExitRoutines();
     EXPECT_EQ(order, "cdbae");
+}
+
+TEST(ExitRoutinesTest, AnExitFromElsewhereRunsThemToo) {
+    // As when the toolkit loses its display and calls exit() itself.
+    EXPECT_EXIT(
+        {
+            RegisterExitRoutine([] { std::fputs("routine ran\n", stderr); });
+            RunExitRoutinesOnAnyExit();
+            RunExitRoutinesOnAnyExit();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "^routine ran\n$");
 }
 
 }  // namespace

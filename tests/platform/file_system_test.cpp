@@ -9,7 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "platform/song_file_writer.h"
+#include "platform/temporary_file_registry.h"
 
 namespace melvara::platform {
 namespace {
@@ -18,6 +25,15 @@ namespace fs = std::filesystem;
 
 const std::string kNameGbk = "\xC7\xE7\xCC\xEC";  // 晴天
 const std::string kNameUtf8 = "\xE6\x99\xB4\xE5\xA4\xA9";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class Sandbox {
@@ -37,6 +53,26 @@ class Sandbox {
 
     // The sandbox as a path prefix; its own name is ASCII, so it is GBK and UTF-8 alike.
     std::string Root() const { return path_ + "/"; }
+    std::string Entry(const std::string& name) const { return path_ + "/" + name; }
+    // Name -> contents of every entry ("" for a directory).
+    std::map<std::string, std::string> Contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            files[entry.path().filename().string()] =
+                entry.is_directory() ? std::string() : ReadFile(entry.path().string());
+        }
+        return files;
+    }
+    // Names of the program's temporary files in the sandbox.
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            if (entry.is_regular_file() && IsSongTemporaryName(entry.path().filename().string())) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
     std::size_t EntryCount() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
@@ -45,19 +81,6 @@ class Sandbox {
   private:
     std::string path_;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-Bytes ToBytes(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
 
 TEST(FileSystemTest, PathIsDirectoryGivesSixteenOnlyForDirectories) {
     Sandbox sandbox;
@@ -89,58 +112,6 @@ TEST(FileSystemTest, MakeSureDirectoryPathExistsCreatesUpToTheLastSlash) {
     EXPECT_TRUE(fs::is_regular_file(root + "file"));
 }
 
-TEST(FileSystemTest, ReplaceFileContentsCreatesAndReplacesWhole) {
-    Sandbox sandbox;
-    const std::string path = sandbox.Root() + kNameGbk + ".mp3";
-    const std::string onDisk = sandbox.Root() + kNameUtf8 + ".mp3";
-
-    EXPECT_TRUE(ReplaceFileContents(path, ToBytes(std::string("new\0file", 8))));
-    EXPECT_EQ(ReadFile(onDisk), std::string("new\0file", 8));
-
-    EXPECT_TRUE(ReplaceFileContents(path, ToBytes("short")));  // no tail of the old one left
-    EXPECT_EQ(ReadFile(onDisk), "short");
-
-    EXPECT_TRUE(ReplaceFileContents(path, Bytes()));
-    EXPECT_EQ(ReadFile(onDisk), "");
-    EXPECT_EQ(fs::status(onDisk).permissions() & fs::perms::owner_write, fs::perms::owner_write);
-    EXPECT_EQ(sandbox.EntryCount(), 1u);  // no temporary file left behind
-}
-
-TEST(FileSystemTest, ReplaceFileContentsFailureKeepsTheOldFile) {
-    Sandbox sandbox;
-    const std::string root = sandbox.Root();
-    const std::string path = root + "song.mp3";
-    WriteFile(path, "old contents");
-
-    // A write that fails half way: the file size limit stops it after 1 KiB.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previousAction {};
-    sigaction(SIGXFSZ, &ignore, &previousAction);
-    rlimit previousLimit{};
-    getrlimit(RLIMIT_FSIZE, &previousLimit);
-    rlimit small = previousLimit;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = ReplaceFileContents(path, Bytes(64 * 1024, 0x55));
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    sigaction(SIGXFSZ, &previousAction, nullptr);
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ReadFile(path), "old contents");
-    EXPECT_EQ(sandbox.EntryCount(), 1u);
-
-    // Targets that cannot be files at all.
-    fs::create_directory(root + "folder");
-    EXPECT_FALSE(ReplaceFileContents(root + "folder", ToBytes("x")));
-    EXPECT_TRUE(fs::is_directory(root + "folder"));
-    EXPECT_FALSE(ReplaceFileContents(root + "missing/song.mp3", ToBytes("x")));
-    EXPECT_FALSE(fs::exists(root + "missing"));
-    EXPECT_FALSE(ReplaceFileContents(root + "trailing/", ToBytes("x")));
-    EXPECT_FALSE(ReplaceFileContents("", ToBytes("x")));
-    EXPECT_EQ(sandbox.EntryCount(), 2u);  // song.mp3 and folder
-}
-
 TEST(FileSystemTest, RunDirectoryAndCurrentDirectory) {
     const Text runDirectory = RunDirectory();
     ASSERT_FALSE(runDirectory.empty());
@@ -151,11 +122,143 @@ TEST(FileSystemTest, RunDirectoryAndCurrentDirectory) {
     fs::create_directory(sandbox.Root() + kNameUtf8);
     const fs::path previous = fs::current_path();
     ASSERT_TRUE(SetCurrentDirectory(sandbox.Root() + kNameGbk));
-    EXPECT_TRUE(ReplaceFileContents("relative.txt", ToBytes("here")));
+    WriteFile("relative.txt", "here");
     EXPECT_FALSE(SetCurrentDirectory(sandbox.Root() + "missing"));
     EXPECT_FALSE(SetCurrentDirectory(""));
     fs::current_path(previous);
     EXPECT_EQ(ReadFile(sandbox.Root() + kNameUtf8 + "/relative.txt"), "here");
+
+    // The operating system's forms keep characters GBK cannot hold.
+    const std::string korean = sandbox.Root() + "\xED\x95\x9C/\xF0\x9F\x8E\xB5";  // 한/🎵
+    EXPECT_TRUE(CreateOsDirectories(korean));
+    EXPECT_TRUE(fs::is_directory(korean));
+    ASSERT_TRUE(SetCurrentOsDirectory(korean));
+    EXPECT_EQ(fs::current_path(), fs::path(korean));
+    fs::current_path(previous);
+    EXPECT_FALSE(SetCurrentOsDirectory(sandbox.Root() + "missing"));
+    EXPECT_EQ(RunOsDirectory(), fs::canonical("/proc/self/exe").parent_path().string());
+}
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(SongFileWriterTest, CommitPutsTheWholeSongInPlaceAndNothingElse) {
+    Sandbox sandbox;
+    const std::string target = sandbox.Entry("\xED\x95\x9C song.mp3");  // a character GBK lacks
+    WriteFile(target, std::string(300, 'o'));                           // longer than the new song
+    auto registry = std::make_shared<TemporaryFileRegistry>();
+    {
+        SongFileWriter writer(target, registry);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_EQ(sandbox.Temporaries().size(), 1u);
+        EXPECT_TRUE(writer.Write(AsBytes(std::string("new\0", 4))));
+        EXPECT_TRUE(writer.Write(AsBytes("song")));
+        // While it is written the target still holds the earlier song.
+        EXPECT_EQ(sandbox.Contents().at("\xED\x95\x9C song.mp3"), std::string(300, 'o'));
+        EXPECT_TRUE(writer.Commit());
+        registry->CloseAndRemoveAll();  // the song is no longer the registry's to remove
+    }
+    const std::map<std::string, std::string> want = {
+        {"\xED\x95\x9C song.mp3", std::string("new\0song", 8)}};
+    EXPECT_EQ(sandbox.Contents(), want);
+}
+
+TEST(SongFileWriterTest, UncommittedOrFailedWritesLeaveTheFolderAsItWas) {
+    Sandbox sandbox;
+    const std::string target = sandbox.Entry("song.mp3");
+    WriteFile(target, "old contents");
+    const std::map<std::string, std::string> before = sandbox.Contents();
+
+    {  // dropped without a commit
+        SongFileWriter writer(target, nullptr);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(writer.Write(AsBytes("part of a song")));
+    }
+    EXPECT_EQ(sandbox.Contents(), before);
+
+    {  // a write that fails half way: the file size limit stops it after 1 KiB
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previousAction {};
+        sigaction(SIGXFSZ, &ignore, &previousAction);
+        rlimit previousLimit{};
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        rlimit small = previousLimit;
+        small.rlim_cur = 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        SongFileWriter writer(target, nullptr);
+        const bool written = writer.Write(AsBytes(std::string(64 * 1024, 'x')));
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        sigaction(SIGXFSZ, &previousAction, nullptr);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(writer.Write(AsBytes("more")));
+        EXPECT_FALSE(writer.Commit());
+    }
+    EXPECT_EQ(sandbox.Contents(), before);
+
+    // Targets that cannot be files at all.
+    fs::create_directory(sandbox.Entry("folder"));
+    for (const std::string& bad :
+         {sandbox.Entry("folder"), sandbox.Entry("missing/song.mp3"), sandbox.Entry("trailing/"),
+          std::string(), sandbox.Entry(std::string("nul\0.mp3", 8))}) {
+        SongFileWriter writer(bad, nullptr);
+        EXPECT_FALSE(writer.IsOpen() && writer.Write(AsBytes("x")) && writer.Commit()) << bad;
+    }
+    EXPECT_TRUE(fs::is_directory(sandbox.Entry("folder")));
+    EXPECT_FALSE(fs::exists(sandbox.Entry("missing")));
+    EXPECT_EQ(sandbox.Contents().size(), 2u);  // song.mp3 and folder
+}
+
+TEST(SongFileWriterTest, ClosingTheRegistryRemovesEveryFileInFlight) {
+    Sandbox sandbox;
+    auto registry = std::make_shared<TemporaryFileRegistry>();
+    SongFileWriter first(sandbox.Entry("one.mp3"), registry);
+    SongFileWriter second(sandbox.Entry("two.mp3"), registry);
+    ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+    EXPECT_TRUE(first.Write(AsBytes("one")));
+    EXPECT_EQ(sandbox.Contents().size(), 2u);
+
+    registry->CloseAndRemoveAll();
+    EXPECT_TRUE(sandbox.Contents().empty());
+    EXPECT_FALSE(first.Write(AsBytes("more")));
+    EXPECT_FALSE(first.Commit());
+    SongFileWriter late(sandbox.Entry("three.mp3"), registry);
+    EXPECT_FALSE(late.IsOpen());
+    EXPECT_TRUE(sandbox.Contents().empty());
+}
+
+TEST(SongFileWriterTest, LeftoverSweepRemovesOnlyOurUnheldTemporaries) {
+    Sandbox sandbox;
+    const std::map<std::string, std::string> kept = {
+        {"song.mp3", "a song"},
+        {".melvara-0123456789abcdeX.part", "not hex"},
+        {".melvara-0123456789abcdef.part.mp3", "longer"},
+        {".melvara-0123456789ABCDEF.part", "upper case"},
+        {"melvara-0123456789abcdef.part", "not hidden"},
+        {".other-0123456789abcdef.part", "someone else's"},
+    };
+    for (const auto& [name, contents] : kept) {
+        WriteFile(sandbox.Entry(name), contents);
+    }
+    WriteFile(sandbox.Entry(".melvara-0123456789abcdef.part"), "left by a killed run");
+    WriteFile(sandbox.Entry(".melvara-fedcba9876543210.tmp"), "left by an earlier version");
+    fs::create_directory(sandbox.Entry(".melvara-1111111111111111.part"));  // not a file: kept
+    SongFileWriter inFlight(sandbox.Entry("busy.mp3"), nullptr);            // held: another run's
+    ASSERT_TRUE(inFlight.IsOpen());
+
+    EXPECT_EQ(RemoveLeftoverSongTemporaries(sandbox.Root()), 2u);
+    std::map<std::string, std::string> want = kept;
+    want[".melvara-1111111111111111.part"] = "";
+    const std::vector<std::string> held = sandbox.Temporaries();
+    ASSERT_EQ(held.size(), 1u);  // the writer's; the other two were removed
+    want[held.front()] = "";
+    auto contents = sandbox.Contents();
+    EXPECT_EQ(contents.size(), want.size());
+    for (const auto& [name, bytes] : kept) {
+        EXPECT_EQ(contents[name], bytes) << name;
+    }
+    EXPECT_EQ(RemoveLeftoverSongTemporaries(sandbox.Entry("missing")), 0u);
 }
 
 }  // namespace

@@ -77,20 +77,22 @@ TEST_F(UserMusicDirectoryTest, TakesTheConfiguredFolderElseMusicInHome) {
 
     EXPECT_EQ(UserMusicDirectory({home, ""}), home + "/Songs");
     EXPECT_EQ(UserMusicDirectory({home + "/", ""}), home + "/Songs");
-    EXPECT_EQ(UserMusicDirectory({home, custom.string()}), home + "/\xD2\xF4\xC0\xD6")
-        << "XDG_CONFIG_HOME is used, and the result is in GBK";
+    EXPECT_EQ(UserMusicDirectory({home, custom.string()}), home + "/\xE9\x9F\xB3\xE4\xB9\x90")
+        << "XDG_CONFIG_HOME is used";
     EXPECT_EQ(UserMusicDirectory({home, "custom-config"}), home + "/Songs")
         << "a relative XDG_CONFIG_HOME is ignored";
     EXPECT_EQ(UserMusicDirectory({home, (home_ / "no-music").string()}), home + "/Music");
     EXPECT_EQ(UserMusicDirectory({home, (home_ / "missing").string()}), home + "/Music");
 }
 
-TEST_F(UserMusicDirectoryTest, NoAnswerWithoutAHomeOrForANameGbkCannotHold) {
+TEST_F(UserMusicDirectoryTest, NoAnswerWithoutAHomeAndEveryCharacterKept) {
     EXPECT_EQ(UserMusicDirectory({"", ""}), "");
     EXPECT_EQ(UserMusicDirectory({"relative/home", ""}), "");
     const fs::path config = home_ / "config";
     WriteUserDirs(config, "XDG_MUSIC_DIR=\"$HOME/\xF0\x9F\x8E\xB5\"\n");  // an emoji
-    EXPECT_EQ(UserMusicDirectory({home_.string(), config.string()}), "");
+    EXPECT_EQ(UserMusicDirectory({home_.string(), config.string()}),
+              home_.string() + "/\xF0\x9F\x8E\xB5")
+        << "a name GBK cannot hold is carried as it stands";
 }
 
 TEST_F(UserMusicDirectoryTest, IsWritableDirectory) {

@@ -1,0 +1,49 @@
+#include "app/unique_song_file_names.h"
+
+#include <QString>
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "app/song_file_name.h"
+#include "platform/codepage.h"
+
+namespace melvara::app {
+namespace {
+
+// A song ID is as untrusted as a name; a long one is cut so the name keeps room.
+constexpr std::size_t kMaxIdBytes = 64;
+
+// Two names that a case-insensitive disk takes for one file give one key.
+QString ClashKey(const Text& fileName) {
+    const std::u16string wide = platform::GbkToUtf16(fileName);
+    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())).toCaseFolded();
+}
+
+// "<name><suffix>.mp3", the name cut so that the whole fits on disk.
+Text WithSuffix(const Text& name, const Text& suffix) {
+    const std::size_t suffixBytes = platform::GbkToUtf8(suffix).size();
+    return SongFileName(name, kMaxFileNameBytes - kSongFileExtension.size() - suffixBytes) +
+           suffix + Text(kSongFileExtension);
+}
+
+}  // namespace
+
+std::vector<Text> UniqueSongFileNames(const std::vector<SongNaming>& songs) {
+    std::vector<Text> names;
+    names.reserve(songs.size());
+    std::set<QString> taken;
+    for (const SongNaming& song : songs) {
+        const Text id = SongFileName(song.songId, kMaxIdBytes);
+        Text fileName = WithSuffix(song.name, "");
+        for (int attempt = 1; taken.contains(ClashKey(fileName)); ++attempt) {
+            const Text counter = attempt == 1 ? Text() : " (" + std::to_string(attempt) + ")";
+            fileName = WithSuffix(song.name, " (" + id + ")" + counter);
+        }
+        taken.insert(ClashKey(fileName));
+        names.push_back(std::move(fileName));
+    }
+    return names;
+}
+
+}  // namespace melvara::app
