@@ -45,7 +45,12 @@ void RunExitRoutines() {
 }
 
 void RunExitRoutinesOnAnyExit() {
-    static const bool registered = [] { return std::atexit([] { RunExitRoutines(); }) == 0; }();
+    static const bool registered = [] {
+        // The registry must outlive the handler: statics built before the
+        // handler is registered are destroyed after it runs.
+        TheRegistry();
+        return std::atexit([] { RunExitRoutines(); }) == 0;
+    }();
     (void)registered;
 }
 

@@ -146,7 +146,9 @@ bool TextStream::Write(std::span<const std::uint8_t> bytes) {
     if (buffer_.size() < at + bytes.size()) {
         buffer_.resize(at + bytes.size());
     }
-    std::memcpy(buffer_.data() + at, bytes.data(), bytes.size());
+    if (!bytes.empty()) {  // an empty span may carry no pointer at all
+        std::memcpy(buffer_.data() + at, bytes.data(), bytes.size());
+    }
     position_ += static_cast<std::int64_t>(bytes.size());
     return true;
 }
