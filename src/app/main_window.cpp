@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QTimerEvent>
+#include <algorithm>
 
 #include "app/site_config.h"
 #include "platform/gui_text.h"
@@ -12,6 +15,11 @@ namespace melvara::app {
 namespace {
 
 constexpr int kColumnWidths[kColumnCount] = {30, 120, 50, 290, 60};
+
+// At most one repaint per frame of a 60 Hz screen, and painting may take at
+// most a quarter of the window's thread when a repaint is slow.
+constexpr auto kMinFrame = std::chrono::milliseconds(16);
+constexpr int kFramePerPaintCost = 4;
 
 }  // namespace
 
@@ -43,6 +51,36 @@ MainWindow::~MainWindow() {
     // Before any widget goes: no request may be served after this point.
     gate_->Close();
     WindowControls::Withdraw(controls_);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != QEvent::UpdateRequest) {
+        return QWidget::event(event);
+    }
+    const Clock::time_point start = Clock::now();
+    if (start < nextPaint_) {
+        // Held back: the changes gather until the next frame paints them all.
+        if (!paintTimer_.isActive()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextPaint_ - start);
+            paintTimer_.start(static_cast<int>(wait.count()), Qt::PreciseTimer, this);
+        }
+        return true;
+    }
+    paintTimer_.stop();
+    const bool handled = QWidget::event(event);
+    const Clock::time_point end = Clock::now();
+    nextPaint_ = end + std::max<Clock::duration>(kMinFrame, kFramePerPaintCost * (end - start));
+    return handled;
+}
+
+void MainWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != paintTimer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    paintTimer_.stop();
+    QEvent paint(QEvent::UpdateRequest);
+    MainWindow::event(&paint);
 }
 
 platform::WindowThreadCaller MainWindow::ThreadCaller() const {
