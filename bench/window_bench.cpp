@@ -13,6 +13,7 @@
 // download runs, and reports how long each took to reach the screen.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -80,6 +81,14 @@ long PeakRssKib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// CPU time of the calling thread, the window's: what the window costs, apart
+// from the waits on the network that the wall time holds as well.
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double Milliseconds(Clock::duration elapsed) {
@@ -171,12 +180,14 @@ int main(int argc, char** argv) {
     QTreeWidget& list = *window->SongList();
 
     FilledCells links(list, app::kColumnLink, arguments.songs);
+    const double parseCpu = ThreadCpuMilliseconds();
     const auto parseStart = Clock::now();
     window->ParseButton()->click();
     const auto parseEnd = links.Wait();
     const int rows = list.topLevelItemCount();
     std::cout << "parse_ms=" << Milliseconds(parseEnd - parseStart) << " rows=" << rows
-              << " requests=" << rows + 1 << std::endl;
+              << " requests=" << rows + 1
+              << " window_thread_cpu_ms=" << ThreadCpuMilliseconds() - parseCpu << std::endl;
     if (!arguments.links.empty()) {
         WriteColumn(list, app::kColumnLink, arguments.links);
     }
@@ -199,9 +210,11 @@ int main(int argc, char** argv) {
         probe->Start();  // runs from the event loop, also inside the click below
     }
     FilledCells statuses(list, app::kColumnStatus, rows);
+    const double downloadCpu = ThreadCpuMilliseconds();
     const auto downloadStart = Clock::now();
     window->DownloadButton()->click();
     const auto downloadEnd = statuses.Wait();
+    const double downloadCpuMs = ThreadCpuMilliseconds() - downloadCpu;
 
     int done = 0;
     const QString success = QStringLiteral(u"下载成功");
@@ -210,7 +223,8 @@ int main(int argc, char** argv) {
     }
     std::cout << "download_ms=" << Milliseconds(downloadEnd - downloadStart) << " done=" << done
               << "/" << rows << " peak_rss_kib=" << PeakRssKib()
-              << " rss_before_download_kib=" << rssBeforeKib << std::endl;
+              << " rss_before_download_kib=" << rssBeforeKib
+              << " window_thread_cpu_ms=" << downloadCpuMs << std::endl;
     if (probe) {
         probe->Stop();
         probe->Print(std::cout);

@@ -104,6 +104,7 @@ echo "== $mode, Xvfb, $(nproc) cores, best of $runs runs"
 
 wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 melvara_parse=""; curl_parse=""; melvara_dl=""; curl_dl=""; aria2_dl=""
+parse_cpu=""; download_cpu=""
 if wanted parse; then
 echo "-- parse: 500 songs (501 requests)"
 start_site 500 64KiB
@@ -111,13 +112,15 @@ for _ in $(seq "$runs"); do
     "$build/bench/window_bench" --songs 500 --parse-only --pages "$work/pages.txt" \
         >"$work/parse.out"
     melvara_parse=$(best "$melvara_parse" "$(value parse_ms "$work/parse.out")")
+    parse_cpu=$(best "$parse_cpu" "$(value window_thread_cpu_ms "$work/parse.out")")
     awk '{ printf "url = \"%s\"\noutput = \"/dev/null\"\n", $0 }' "$work/pages.txt" \
         >"$work/pages.config"
     start=$(now_ms)
     curl --silent --show-error --fail --cacert "$ca" --config "$work/pages.config"
     curl_parse=$(best "$curl_parse" "$(awk -v a="$start" -v b="$(now_ms)" 'BEGIN { print b - a }')")
 done
-echo "melvara ${melvara_parse} ms, curl (one connection) ${curl_parse} ms"
+echo "melvara ${melvara_parse} ms (window's thread busy ${parse_cpu} ms)," \
+    "curl (one connection) ${curl_parse} ms"
 fi
 
 if wanted download; then
@@ -131,6 +134,7 @@ for _ in $(seq "$runs"); do
     "$build/bench/window_bench" --songs 200 --out "$work/melvara" --threads 5 \
         --links "$work/links.txt" >"$work/download.out"
     melvara_dl=$(best "$melvara_dl" "$(value download_ms "$work/download.out")")
+    download_cpu=$(best "$download_cpu" "$(value window_thread_cpu_ms "$work/download.out")")
     peak=$(awk -v a="$peak" -v b="$(value peak_rss_kib "$work/download.out")" \
         'BEGIN { print (b > a) ? b : a }')
     melvara_files=$(count "$work/melvara")
@@ -155,7 +159,8 @@ for _ in $(seq "$runs"); do
     aria2_dl=$(best "$aria2_dl" "$(awk -v a="$start" -v b="$(now_ms)" 'BEGIN { print b - a }')")
     aria2_files=$(count "$work/aria2")
 done
-echo "melvara ${melvara_dl} ms ($melvara_files files, peak ${peak} KiB)," \
+echo "melvara ${melvara_dl} ms (window's thread busy ${download_cpu} ms, $melvara_files files," \
+    "peak ${peak} KiB)," \
     "curl ${curl_dl} ms ($curl_files files), aria2c ${aria2_dl} ms ($aria2_files files)"
 fi
 

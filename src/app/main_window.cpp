@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/site_config.h"
+#include "app/song_list_delegate.h"
 #include "platform/gui_text.h"
 #include "platform/gui_window_thread_gate.h"
 #include "ui_main_window.h"
@@ -34,6 +35,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
         {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), cjk.family()});
     setFont(cjk);
 
+    auto delegate = std::make_unique<SongListDelegate>(SongList());
+    SongList()->setItemDelegate(delegate.release());  // its parent, the list, owns it
     // The style's minimum section size would widen the narrow "ID" column.
     SongList()->header()->setMinimumSectionSize(20);
     for (int column = 0; column < kColumnCount; ++column) {

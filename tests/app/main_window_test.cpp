@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -117,6 +119,26 @@ TEST(MainWindow, SongListStartsEmptyWithItsFiveColumns) {
         EXPECT_EQ(list->headerItem()->text(i), U(columns[i].header)) << i;
         EXPECT_EQ(list->columnWidth(i), columns[i].width) << i;
     }
+}
+
+TEST(MainWindow, SongListMeasuresItsCellsAsTheStandardDelegateAndFollowsTheirText) {
+    MainWindow window;
+    QTreeWidget* list = window.SongList();
+    list->addTopLevelItem(
+        std::make_unique<QTreeWidgetItem>(QStringList{U("1"), U("茉莉花")}).release());
+    const QModelIndex cell = list->model()->index(0, 1);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    const QStyledItemDelegate standard;
+
+    const QSize first = list->itemDelegate()->sizeHint(option, cell);
+    EXPECT_EQ(first, standard.sizeHint(option, cell));
+    EXPECT_EQ(list->itemDelegate()->sizeHint(option, cell), first);  // asked again
+
+    list->topLevelItem(0)->setText(1, U("在那遥远的地方 · 一首更长的歌名"));
+    const QSize longer = list->itemDelegate()->sizeHint(option, cell);
+    EXPECT_EQ(longer, standard.sizeHint(option, cell));
+    EXPECT_GT(longer.width(), first.width());
 }
 
 TEST(MainWindow, UrlBoxStartsAtTheSitesPlaylistPage) {
