@@ -94,10 +94,17 @@ stop_all() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     pids=()
 }
+# Runs the window benchmark into OUT; shows its output and stops when it fails.
+drive() {  # out args...
+    local out=$1; shift
+    "$build/bench/window_bench" "$@" >"$out" 2>&1 ||
+        { cat "$out"; echo "window_bench $* failed" >&2; exit 1; }
+}
 now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 fresh() { rm -rf "$work/$1"; mkdir -p "$work/$1"; sync; }
-value() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2"; }
+# value KEY FILE [LINE]: KEY's number on the last line that matches LINE.
+value() { grep -e "${3:-}" "$2" | sed -n "s/.*$1=\([0-9.]*\).*/\1/p" | tail -1; }
 
 mode=$([ $link = 1 ] && echo "40 ms link (link_relay)" || echo loopback)
 echo "== $mode, Xvfb, $(nproc) cores, best of $runs runs"
@@ -109,8 +116,7 @@ if wanted parse; then
 echo "-- parse: 500 songs (501 requests)"
 start_site 500 64KiB
 for _ in $(seq "$runs"); do
-    "$build/bench/window_bench" --songs 500 --parse-only --pages "$work/pages.txt" \
-        >"$work/parse.out"
+    drive "$work/parse.out" --songs 500 --parse-only --pages "$work/pages.txt"
     melvara_parse=$(best "$melvara_parse" "$(value parse_ms "$work/parse.out")")
     parse_cpu=$(best "$parse_cpu" "$(value window_thread_cpu_ms "$work/parse.out")")
     awk '{ printf "url = \"%s\"\noutput = \"/dev/null\"\n", $0 }' "$work/pages.txt" \
@@ -131,10 +137,10 @@ count() { find "$1" -name '*.mp3' -size "${bytes}c" | wc -l; }
 peak=0
 for _ in $(seq "$runs"); do
     fresh melvara
-    "$build/bench/window_bench" --songs 200 --out "$work/melvara" --threads 5 \
-        --links "$work/links.txt" >"$work/download.out"
+    drive "$work/download.out" --songs 200 --out "$work/melvara" --threads 5 \
+        --links "$work/links.txt"
     melvara_dl=$(best "$melvara_dl" "$(value download_ms "$work/download.out")")
-    download_cpu=$(best "$download_cpu" "$(value window_thread_cpu_ms "$work/download.out")")
+    download_cpu=$(best "$download_cpu" "$(value window_thread_cpu_ms "$work/download.out" '^download_ms')")
     peak=$(awk -v a="$peak" -v b="$(value peak_rss_kib "$work/download.out")" \
         'BEGIN { print (b > a) ? b : a }')
     melvara_files=$(count "$work/melvara")
@@ -168,8 +174,8 @@ if wanted typing; then
 echo "-- typing during a 500-song download (1 MiB songs)"
 start_site 500 1MiB
 fresh typing
-"$build/bench/window_bench" --songs 500 --out "$work/typing" --threads 5 --typing \
-    | tee "$work/typing.out" | grep -v '^parse_ms'
+drive "$work/typing.out" --songs 500 --out "$work/typing" --threads 5 --typing
+grep -v -e '^parse_ms' -e '^QStandardPaths' "$work/typing.out"
 fi
 stop_all
 

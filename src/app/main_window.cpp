@@ -17,9 +17,11 @@ namespace {
 
 constexpr int kColumnWidths[kColumnCount] = {30, 120, 50, 290, 60};
 
-// At most one repaint per frame of a 60 Hz screen, and painting may take at
-// most a quarter of the window's thread when a repaint is slow.
+// At most one repaint per frame of a 60 Hz screen; when a repaint is slow,
+// painting may take a quarter of the window's thread, but typing must still
+// show within a frame of a 30 Hz screen.
 constexpr auto kMinFrame = std::chrono::milliseconds(16);
+constexpr auto kMaxFrame = std::chrono::milliseconds(33);
 constexpr int kFramePerPaintCost = 4;
 
 }  // namespace
@@ -72,7 +74,8 @@ bool MainWindow::event(QEvent* event) {
     paintTimer_.stop();
     const bool handled = QWidget::event(event);
     const Clock::time_point end = Clock::now();
-    nextPaint_ = end + std::max<Clock::duration>(kMinFrame, kFramePerPaintCost * (end - start));
+    nextPaint_ =
+        end + std::clamp<Clock::duration>(kFramePerPaintCost * (end - start), kMinFrame, kMaxFrame);
     return handled;
 }
 
