@@ -14,7 +14,8 @@
 # --link sends every party through link_relay: 40 ms round trip, 1 Gbit/s
 # shared. Each figure is the best of RUNS runs (default 3). Prints the ratios
 # and whether the targets hold: parse <= 3x and download <= 1.1x on loopback,
-# both <= 1.05x over the link; every input redrawn within 100 ms.
+# both <= 1.05x over the link; every input redrawn within 100 ms; the
+# download's peak memory within 5 x the song size + 64 MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 link=0
@@ -65,6 +66,7 @@ trap cleanup EXIT
 # Starts a program that prints "port=N ..." once listening; sets $port.
 start_listener() {  # name program args...
     local name=$1; shift
+    : >"$work/$name.out"
     "$@" >"$work/$name.out" 2>&1 &
     pids+=($!)
     for _ in $(seq 400); do
@@ -179,6 +181,7 @@ grep -v -e '^parse_ms' -e '^QStandardPaths' "$work/typing.out"
 fi
 stop_all
 
+{
 echo "== ratios ($mode)"
 parse_limit=$([ $link = 1 ] && echo 1.05 || echo 3)
 download_limit=$([ $link = 1 ] && echo 1.05 || echo 1.1)
@@ -189,6 +192,10 @@ download_limit=$([ $link = 1 ] && echo 1.05 || echo 1.1)
     peer = (c < a ? c : a)
     printf "download: melvara / faster peer  = %.2f (target <= %s) %s\n", m / peer, l,
         (m / peer <= l ? "ok" : "MISSED") }'
+[ -n "$melvara_dl" ] && awk -v k="$peak" -v b="$bytes" 'BEGIN {
+    limit = (5 * b + 64 * 1048576) / 1024
+    printf "memory:   download peak %d KiB of %d KiB allowed (5 x song + 64 MiB) %s\n", k, limit,
+        (k <= limit ? "ok" : "MISSED") }'
 wanted typing || exit 0
 worst=$(grep -E '^(typing|focus)' "$work/typing.out" | sed -n 's/.*max_ms=\([0-9.]*\).*/\1/p' |
     sort -g | tail -1)
@@ -196,3 +203,6 @@ lost=$(value unanswered "$work/typing.out")
 awk -v w="${worst:-0}" -v l="${lost:-1}" 'BEGIN {
     printf "typing:   slowest redraw %.1f ms, %d unanswered (target <= 100 ms) %s\n", w, l,
         (w <= 100 && l == 0 ? "ok" : "MISSED") }'
+} | tee "$work/ratios.txt"
+# Fails when a target was missed.
+! grep -q MISSED "$work/ratios.txt"
