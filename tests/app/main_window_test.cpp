@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,6 +140,57 @@ TEST(MainWindow, SongListMeasuresItsCellsAsTheStandardDelegateAndFollowsTheirTex
     const QSize longer = list->itemDelegate()->sizeHint(option, cell);
     EXPECT_EQ(longer, standard.sizeHint(option, cell));
     EXPECT_GT(longer.width(), first.width());
+}
+
+// Counts the paints a widget receives; can run the event loop until the next.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+    // False when no paint came within the hang bound.
+    bool WaitForPaint() {
+        const int before = paints;
+        QTimer hang;
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, &loop_, &QEventLoop::quit);
+        hang.start(30000);
+        loop_.exec();
+        return paints > before;
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            loop_.quit();
+        }
+        return false;
+    }
+
+  private:
+    QEventLoop loop_;
+};
+
+TEST(MainWindow, ListChangesInQuickSuccessionArePaintedTogether) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* list = window.SongList();
+    list->addTopLevelItem(std::make_unique<QTreeWidgetItem>(QStringList{U("1")}).release());
+    PaintCounter counter(*list->viewport());
+    ASSERT_TRUE(counter.WaitForPaint());
+
+    constexpr int kChanges = 40;
+    counter.paints = 0;
+    for (int i = 0; i < kChanges; ++i) {
+        list->topLevelItem(0)->setText(4, QString::number(i));
+        QCoreApplication::processEvents();
+    }
+    // A change held back still reaches the screen, gathered with the others.
+    list->topLevelItem(0)->setText(4, U("下载成功"));
+    ASSERT_TRUE(counter.WaitForPaint());
+    EXPECT_LT(counter.paints, kChanges / 4);
 }
 
 TEST(MainWindow, UrlBoxStartsAtTheSitesPlaylistPage) {
