@@ -58,7 +58,7 @@ fi
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -93,7 +93,7 @@ start_site() {  # songs size
     export MELVARA_SITE_HOST="music.localhost:$port" CURL_CA_BUNDLE="$ca"
 }
 stop_all() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
     pids=()
 }
 # Runs the window benchmark into OUT; shows its output and stops when it fails.
