@@ -23,6 +23,8 @@ constexpr int kInputs = 80;
 // X protocol event codes, from the first byte of an xcb event.
 constexpr std::uint8_t kXKeyPress = 2;
 constexpr std::uint8_t kXButtonPress = 4;
+// Qt takes the pointer through the X input extension, whose events are generic.
+constexpr std::uint8_t kXGenericEvent = 35;
 
 double Percentile(std::vector<double> values, double share) {
     if (values.empty()) {
@@ -130,7 +132,7 @@ void TypingProbe::Observe(QObject* receiver, QEvent::Type type) {
 bool TypingProbe::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (waiting_ && arrivedAt_ == Clock::time_point{} && eventType == "xcb_generic_event_t") {
         const std::uint8_t code = *static_cast<const std::uint8_t*>(message) & 0x7f;
-        if (code == kXKeyPress || code == kXButtonPress) {
+        if (code == kXKeyPress || code == kXButtonPress || code == kXGenericEvent) {
             arrivedAt_ = Clock::now();
         }
     }

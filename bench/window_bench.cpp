@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<app::MainWindow>();
     app::ConnectJobs(*window);
     window->show();
-    application.WaitExposed(*window);
+    application.WaitShownAndActive(*window);
     QTreeWidget& list = *window->SongList();
 
     FilledCells links(list, app::kColumnLink, arguments.songs);

@@ -6,17 +6,22 @@
 
 namespace melvara::bench {
 
-void WindowEvents::WaitExposed(QWidget& window) {
+void WindowEvents::WaitShownAndActive(QWidget& window) {
     QWindow* handle = window.windowHandle();
-    if (handle == nullptr || handle->isExposed()) {
+    if (handle == nullptr) {
+        return;
+    }
+    const auto ready = [&] { return handle->isExposed() && window.isActiveWindow(); };
+    if (ready()) {
         return;
     }
     QEventLoop loop;
-    SetObserver([&](QObject* receiver, QEvent::Type type) {
-        if (receiver == handle && type == QEvent::Expose && handle->isExposed()) {
+    SetObserver([&](QObject*, QEvent::Type type) {
+        if ((type == QEvent::Expose || type == QEvent::WindowActivate) && ready()) {
             loop.quit();
         }
     });
+    window.activateWindow();
     loop.exec();
     SetObserver({});
 }

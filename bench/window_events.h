@@ -21,8 +21,9 @@ class WindowEvents : public QApplication {
     // Called after every event has been delivered; one observer at a time.
     void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
-    // Runs the event loop until the window has been exposed on the screen.
-    void WaitExposed(QWidget& window);
+    // Runs the event loop until the window is on the screen and active, as
+    // it is for a user who is about to click one of its buttons.
+    void WaitShownAndActive(QWidget& window);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
