@@ -150,7 +150,7 @@ void Carry(Socket client, Socket server, LinkDirection& up, LinkDirection& down,
     while (!(flows[0].shutDown && flows[1].shutDown)) {
         std::array<pollfd, 4> fds{};
         int count = 0;
-        std::array<int, 4> role{};  // 0..1 reading flow i, 2..3 writing flow i-2
+        std::array<int, 4> role{};  // 0..1 reading flow i, 2..3 waiting to write flow i-2
         Clock::time_point next = Clock::time_point::max();
         for (int i = 0; i < 2; ++i) {
             Flow& flow = flows[static_cast<std::size_t>(i)];
@@ -160,7 +160,8 @@ void Carry(Socket client, Socket server, LinkDirection& up, LinkDirection& down,
             }
             if (!flow.queue.empty()) {
                 const Chunk& front = flow.queue.front();
-                if (front.written > 0) {
+                // Due but not yet taken by the receiver: wait until it can take more.
+                if (front.due <= Clock::now()) {
                     fds[static_cast<std::size_t>(count)] = {flow.to, POLLOUT, 0};
                     role[static_cast<std::size_t>(count++)] = i + 2;
                 } else {
