@@ -274,7 +274,9 @@ int main(int argc, char** argv) {
         if (client.fd() < 0) {
             continue;
         }
-        const Clock::time_point notBefore = Clock::now() + 2 * oneWay;
+        // The client's first bytes reach the server no sooner than they would
+        // after a real handshake: one round trip, then their own way over.
+        const Clock::time_point notBefore = Clock::now() + 3 * oneWay;
         Socket server(Connect(to));
         if (server.fd() < 0) {
             continue;  // the client sees its connection close
