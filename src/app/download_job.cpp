@@ -2,9 +2,8 @@
 
 #include <QDir>
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "app/download_folder.h"
 #include "app/download_plan.h"
@@ -31,14 +30,30 @@ namespace {
 // while the threads are made, or exhaust the system.
 constexpr int kMaxWorkers = 64;
 
+// Download tasks submitted and not yet finished, of every job. Task routines
+// get only two integers, so the count lives beside the pool they run on. A task
+// that a stopping pool drops never comes off it; the pool stops only at exit.
+std::atomic<int> tasksInFlight{0};
+
+// What the pool runs: the song's download, then word to the window's thread
+// that a worker is about to be free.
+void DownloadSongAndReport(std::int32_t row, std::int32_t jobKey) {
+    DownloadSong(row, jobKey);
+    tasksInFlight.fetch_sub(1);
+    CurrentJobWindow().caller.Wake();
+}
+
 // While every worker is busy, the tasks need this thread to serve their
-// reads and writes of the window, so the wait keeps its messages flowing.
+// reads and writes of the window, so the wait handles its messages, sleeping
+// until the next one or until a task reports its end. A worker counts as busy
+// for a moment after its task has reported; fewer tasks in flight than workers
+// means one is free or about to be, so that lets the job go on as well.
 void WaitForIdleWorker(const threadpool::ThreadPool& pool, const JobWindow& window,
                        std::int32_t generation) {
     while (pool.ThreadCount() > 0 && pool.BusyCount() == pool.ThreadCount() &&
-           CurrentListGeneration() == generation && window.Showing()) {
-        platform::ProcessGuiMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+           tasksInFlight.load() >= pool.ThreadCount() && CurrentListGeneration() == generation &&
+           window.Showing()) {
+        platform::WaitForGuiMessages();
     }
 }
 
@@ -92,7 +107,9 @@ void DownloadAll(const JobWindow& window) {
             return;  // a new list or a closing window: these rows are gone
         }
         plan->unfinished.fetch_add(1);
-        if (pool == nullptr || !pool->Submit(DownloadSong, row, job)) {
+        tasksInFlight.fetch_add(1);
+        if (pool == nullptr || !pool->Submit(DownloadSongAndReport, row, job)) {
+            tasksInFlight.fetch_sub(1);
             plan->unfinished.fetch_sub(1);
             // No worker will ever take them: say so instead of waiting for good.
             for (int rest = row; rest < rows; ++rest) {

@@ -1,8 +1,12 @@
 #include "app/main_window.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QTimerEvent>
+#include <algorithm>
 
 #include "app/site_config.h"
+#include "app/song_list_delegate.h"
 #include "platform/gui_text.h"
 #include "platform/gui_window_thread_gate.h"
 #include "ui_main_window.h"
@@ -12,6 +16,13 @@ namespace melvara::app {
 namespace {
 
 constexpr int kColumnWidths[kColumnCount] = {30, 120, 50, 290, 60};
+
+// At most one repaint per frame of a 60 Hz screen; when a repaint is slow,
+// painting may take a quarter of the window's thread, but typing must still
+// show within a frame of a 30 Hz screen.
+constexpr auto kMinFrame = std::chrono::milliseconds(16);
+constexpr auto kMaxFrame = std::chrono::milliseconds(33);
+constexpr int kFramePerPaintCost = 4;
 
 }  // namespace
 
@@ -26,6 +37,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
         {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), cjk.family()});
     setFont(cjk);
 
+    auto delegate = std::make_unique<SongListDelegate>(SongList());
+    SongList()->setItemDelegate(delegate.release());  // its parent, the list, owns it
     // The style's minimum section size would widen the narrow "ID" column.
     SongList()->header()->setMinimumSectionSize(20);
     for (int column = 0; column < kColumnCount; ++column) {
@@ -43,6 +56,37 @@ MainWindow::~MainWindow() {
     // Before any widget goes: no request may be served after this point.
     gate_->Close();
     WindowControls::Withdraw(controls_);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != QEvent::UpdateRequest) {
+        return QWidget::event(event);
+    }
+    const Clock::time_point start = Clock::now();
+    if (start < nextPaint_) {
+        // Held back: the changes gather until the next frame paints them all.
+        if (!paintTimer_.isActive()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextPaint_ - start);
+            paintTimer_.start(static_cast<int>(wait.count()), Qt::PreciseTimer, this);
+        }
+        return true;
+    }
+    paintTimer_.stop();
+    const bool handled = QWidget::event(event);
+    const Clock::time_point end = Clock::now();
+    nextPaint_ =
+        end + std::clamp<Clock::duration>(kFramePerPaintCost * (end - start), kMinFrame, kMaxFrame);
+    return handled;
+}
+
+void MainWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != paintTimer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    paintTimer_.stop();
+    QEvent paint(QEvent::UpdateRequest);
+    MainWindow::event(&paint);
 }
 
 platform::WindowThreadCaller MainWindow::ThreadCaller() const {

@@ -4,7 +4,9 @@
 // controls by their form names (编辑框1, 超级列表框1, ...); code reaches them
 // through the role-named accessors below.
 
+#include <QBasicTimer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 #include "app/window_controls.h"
@@ -55,8 +57,19 @@ class MainWindow : public QWidget {
     // window's destruction on.
     platform::WindowThreadCaller ThreadCaller() const;
 
+  protected:
+    bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
   private:
+    using Clock = std::chrono::steady_clock;
+
     std::unique_ptr<Ui::MainWindow> ui_;
+    // Repaints are paced: the jobs change the list far more often than the
+    // screen can show, and painting every change would take the window's
+    // thread from the requests the jobs wait for.
+    QBasicTimer paintTimer_;
+    Clock::time_point nextPaint_{};
     std::unique_ptr<platform::WindowThreadGate> gate_;
     WindowControls controls_;
 };

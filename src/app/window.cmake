@@ -9,6 +9,7 @@ add_library(melvara_app STATIC
   main_window.h
   main_window.ui
   site_config.cpp
+  song_list_delegate.cpp
   startup.cpp
   window_controls.cpp)
 set_target_properties(melvara_app PROPERTIES AUTOMOC ON AUTOUIC ON)

@@ -15,6 +15,14 @@ void ProcessGuiMessages() {
     QCoreApplication::processEvents();
 }
 
+void WaitForGuiMessages() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || app->thread() != QThread::currentThread()) {
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void InstallGuiMessagePump() {
     InstallMessagePump(&ProcessGuiMessages);
 }

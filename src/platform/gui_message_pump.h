@@ -8,6 +8,10 @@ namespace melvara::platform {
 // called there; does nothing on any other thread or without an application.
 void ProcessGuiMessages();
 
+// The same, but when no event is pending it first waits for one (including a
+// WindowThreadCaller::Wake()) instead of returning at once.
+void WaitForGuiMessages();
+
 // Makes ProcessPendingMessages() (message_pump.h) run ProcessGuiMessages().
 void InstallGuiMessagePump();
 

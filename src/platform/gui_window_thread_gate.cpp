@@ -1,5 +1,6 @@
 #include "platform/gui_window_thread_gate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -116,6 +117,21 @@ bool WindowThreadCaller::Run(const std::function<void()>& task) const {
     request->finished.wait(
         lock, [&] { return request->phase == Phase::Done || request->phase == Phase::Dropped; });
     return request->phase == Phase::Done;
+}
+
+void WindowThreadCaller::Wake() const {
+    if (!state_) {
+        return;
+    }
+    // Under the lock: Close() takes it before the context can go away.
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open) {
+        return;
+    }
+    if (QAbstractEventDispatcher* dispatcher =
+            QAbstractEventDispatcher::instance(state_->context->thread())) {
+        dispatcher->wakeUp();
+    }
 }
 
 bool WindowThreadCaller::IsOpen() const {

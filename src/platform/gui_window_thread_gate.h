@@ -42,6 +42,11 @@ class WindowThreadCaller {
         return result;
     }
 
+    // Wakes the window's thread if it is waiting for events, so that it looks
+    // again at whatever it waits for; runs nothing there and does not wait.
+    // Nothing happens once the gate is closed.
+    void Wake() const;
+
     bool IsOpen() const;
     bool OnWindowThread() const;
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -118,6 +121,77 @@ TEST(MainWindow, SongListStartsEmptyWithItsFiveColumns) {
         EXPECT_EQ(list->headerItem()->text(i), U(columns[i].header)) << i;
         EXPECT_EQ(list->columnWidth(i), columns[i].width) << i;
     }
+}
+
+TEST(MainWindow, SongListMeasuresItsCellsAsTheStandardDelegateAndFollowsTheirText) {
+    MainWindow window;
+    QTreeWidget* list = window.SongList();
+    list->addTopLevelItem(
+        std::make_unique<QTreeWidgetItem>(QStringList{U("1"), U("茉莉花")}).release());
+    const QModelIndex cell = list->model()->index(0, 1);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    const QStyledItemDelegate standard;
+
+    const QSize first = list->itemDelegate()->sizeHint(option, cell);
+    EXPECT_EQ(first, standard.sizeHint(option, cell));
+    EXPECT_EQ(list->itemDelegate()->sizeHint(option, cell), first);  // asked again
+
+    list->topLevelItem(0)->setText(1, U("在那遥远的地方 · 一首更长的歌名"));
+    const QSize longer = list->itemDelegate()->sizeHint(option, cell);
+    EXPECT_EQ(longer, standard.sizeHint(option, cell));
+    EXPECT_GT(longer.width(), first.width());
+}
+
+// Counts the paints a widget receives; can run the event loop until the next.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+    // False when no paint came within the hang bound.
+    bool WaitForPaint() {
+        const int before = paints;
+        QTimer hang;
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, &loop_, &QEventLoop::quit);
+        hang.start(30000);
+        loop_.exec();
+        return paints > before;
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            loop_.quit();
+        }
+        return false;
+    }
+
+  private:
+    QEventLoop loop_;
+};
+
+TEST(MainWindow, ListChangesInQuickSuccessionArePaintedTogether) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* list = window.SongList();
+    list->addTopLevelItem(std::make_unique<QTreeWidgetItem>(QStringList{U("1")}).release());
+    PaintCounter counter(*list->viewport());
+    ASSERT_TRUE(counter.WaitForPaint());
+
+    constexpr int kChanges = 40;
+    counter.paints = 0;
+    for (int i = 0; i < kChanges; ++i) {
+        list->topLevelItem(0)->setText(4, QString::number(i));
+        QCoreApplication::processEvents();
+    }
+    // A change held back still reaches the screen, gathered with the others.
+    list->topLevelItem(0)->setText(4, U("下载成功"));
+    ASSERT_TRUE(counter.WaitForPaint());
+    EXPECT_LT(counter.paints, kChanges / 4);
 }
 
 TEST(MainWindow, UrlBoxStartsAtTheSitesPlaylistPage) {

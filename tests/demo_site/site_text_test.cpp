@@ -43,9 +43,11 @@ TEST(DemoSiteCommandLine, SizesAndArguments) {
     }
 
     const ParsedCommandLine good =
-        ParseCommandLine({"--port", "8443", "--dir", "/tmp/x", "--songs", "500", "--size", "4MiB"});
+        ParseCommandLine({"--port", "8443", "--bind", "127.0.0.2", "--dir", "/tmp/x", "--songs",
+                          "500", "--size", "4MiB"});
     EXPECT_EQ(good.error, "");
     EXPECT_EQ(good.commandLine.port, 8443);
+    EXPECT_EQ(good.commandLine.bind, "127.0.0.2");
     EXPECT_EQ(good.commandLine.dir, "/tmp/x");
     EXPECT_EQ(good.commandLine.songs, 500u);
     EXPECT_EQ(good.commandLine.size, 4u * 1024 * 1024);
@@ -57,7 +59,8 @@ TEST(DemoSiteCommandLine, SizesAndArguments) {
                                                {"--songs", "-3"},
                                                {"--bogus"},
                                                {"--size", "lots"},
-                                               {"--dir", ""}}) {
+                                               {"--dir", ""},
+                                               {"--bind", "0.0.0.0"}}) {
         EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];
     }
 }

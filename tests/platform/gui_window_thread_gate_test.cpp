@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui_message_pump.h"
+
 namespace melvara::platform {
 namespace {
 
@@ -133,6 +135,32 @@ TEST(WindowThreadGate, EndOfTheEventLoopClosesTheGate) {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_FALSE(gate.Caller().IsOpen());
+}
+
+TEST(WindowThreadGate, WakeEndsTheWindowThreadsWaitForMessages) {
+    QObject context;
+    WindowThreadGate gate(&context);
+    const WindowThreadCaller caller = gate.Caller();
+
+    // Given before the wait starts, a wake is not lost: the wait returns.
+    std::thread([caller] { caller.Wake(); }).join();
+    WaitForGuiMessages();
+
+    // Given while the window's thread waits, it ends the wait as well.
+    std::atomic<bool> returned{false};
+    std::thread waker([&] {
+        while (!returned.load()) {
+            caller.Wake();
+            std::this_thread::yield();
+        }
+    });
+    WaitForGuiMessages();
+    returned = true;
+    waker.join();
+
+    gate.Close();
+    caller.Wake();  // a closed gate reaches no thread
+    WindowThreadCaller().Wake();
 }
 
 TEST(WindowThreadGate, CallerWithoutGateRefuses) {

@@ -68,7 +68,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.help = true;
             continue;
         }
-        if (option != "--port" && option != "--dir" && option != "--songs" && option != "--size") {
+        if (option != "--port" && option != "--bind" && option != "--dir" && option != "--songs" &&
+            option != "--size") {
             parsed.error = "unknown argument: " + option;
             return parsed;
         }
@@ -84,6 +85,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             line.port = static_cast<int>(*port);
+        } else if (option == "--bind") {
+            // Loopback only: the site serves test data and must stay on this machine.
+            if (!value.starts_with("127.")) {
+                parsed.error = "--bind wants a loopback address such as 127.0.0.2, not " + value;
+                return parsed;
+            }
+            line.bind = value;
         } else if (option == "--dir") {
             if (value.empty()) {
                 parsed.error = "--dir wants a directory";
@@ -118,9 +126,11 @@ std::filesystem::path DefaultCertificateDir() {
 }
 
 std::string Usage() {
-    return "usage: melvara-demo-site [--port N] [--dir DIR] [--songs N] [--size BYTES]\n"
-           "Serves the demo music site over HTTPS on 127.0.0.1 until SIGINT or SIGTERM.\n"
+    return "usage: melvara-demo-site [--port N] [--bind ADDRESS] [--dir DIR] [--songs N] "
+           "[--size BYTES]\n"
+           "Serves the demo music site over HTTPS on loopback until SIGINT or SIGTERM.\n"
            "  --port N      port to listen on (default 0: any free port)\n"
+           "  --bind ADDR   loopback address to listen on (default 127.0.0.1)\n"
            "  --dir DIR     where the CA and server certificates are kept (default\n"
            "                $XDG_RUNTIME_DIR/melvara-demo-site or /tmp/melvara-demo-site-UID)\n"
            "  --songs N     serve N generated songs instead of the built-in catalogue\n"

@@ -8,9 +8,10 @@
 
 namespace melvara::tools {
 
-// melvara-demo-site [--port N] [--dir DIR] [--songs N] [--size BYTES]
+// melvara-demo-site [--port N] [--bind ADDRESS] [--dir DIR] [--songs N] [--size BYTES]
 struct CommandLine {
     int port = 0;
+    std::string bind = "127.0.0.1";    // a loopback address to listen on
     std::filesystem::path dir;         // empty: DefaultCertificateDir()
     std::optional<std::size_t> songs;  // set: a generated catalogue of that many songs
     std::size_t size = 1024 * 1024;    // MP3 size of generated songs

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     try {
         DemoSiteOptions options;
         options.port = line.port;
+        options.bindAddress = line.bind;
         options.certificateDir = line.dir.empty() ? DefaultCertificateDir() : line.dir;
         if (line.songs) {
             options.catalogue = GeneratedCatalogue(*line.songs, line.size);
