@@ -433,7 +433,8 @@ TEST_F(JobsTest, DownloadClicksDuringAJobAreRefusedWithANotice) {
     slow.chunkDelay = 80ms;  // over a second: still running when the second click comes
     std::vector<Song> songs = {slow};
     for (int i = 2; i <= 8; ++i) {
-        songs.push_back(MakeSong("d" + std::to_string(i), "song " + std::to_string(i)));
+        const std::string number = std::to_string(i);  // see SecondParseClickEndsTheEarlierJob
+        songs.push_back(MakeSong("d" + number, "song " + number));
     }
     StartSite(songs);
     OpenWindow();
