@@ -1,11 +1,17 @@
 # Code pages, COM counter, message pump, exit routines and the file system.
-# iconv comes with glibc, so nothing extra is linked.
+# On Linux iconv comes with glibc, so nothing extra is linked; on Windows the
+# conversions are the system's.
 add_library(melvara_platform_core STATIC
-  codepage_iconv.cpp
-  iconv_handle.cpp
   com.cpp
   message_pump.cpp
-  exit_routines.cpp
-  file_system_posix.cpp)
+  exit_routines.cpp)
+if(WIN32)
+  target_sources(melvara_platform_core PRIVATE codepage_win32.cpp)
+else()
+  target_sources(melvara_platform_core PRIVATE
+    codepage_iconv.cpp
+    iconv_handle.cpp
+    file_system_posix.cpp)
+endif()
 target_include_directories(melvara_platform_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_core PUBLIC melvara_unicode PRIVATE melvara_common)
