@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/codepage_backend.h"
 #include "text/unicode.h"
 
 // The system's own conversions. The code page is always named: the ANSI code
@@ -23,19 +23,6 @@ namespace melvara::platform {
 namespace {
 
 using text::kReplacementCharacter;
-
-// 0 for a code page this program does not convert.
-UINT SystemCodePage(unsigned codePage) {
-    switch (codePage) {
-        case kCodePageAnsi:
-        case kCodePageGbk:
-            return kCodePageGbk;
-        case kCodePageUtf8:
-            return kCodePageUtf8;
-        default:
-            return 0;
-    }
-}
 
 bool IsGbkLead(unsigned char byte) {
     return byte >= 0x81 && byte <= 0xFE;
@@ -107,12 +94,6 @@ bool DecodeGbk(std::string_view text, std::u16string& output) {
     return DecodeGbkRun(text.substr(runStart), output);
 }
 
-bool Decode(UINT codePage, std::string_view text, std::u16string& output) {
-    if (codePage == kCodePageGbk)
-        return DecodeGbk(text, output);
-    return SystemDecode(codePage, text, false, output);
-}
-
 // Each surrogate pair, and each lone surrogate, becomes one U+FFFD, which code
 // page 936 does not hold either: one character, one default character.
 std::u16string OneUnitPerCharacter(std::u16string_view wide) {
@@ -133,27 +114,27 @@ std::u16string OneUnitPerCharacter(std::u16string_view wide) {
 
 // Appends the system's conversion of `wide`; false when it fails. UTF-8 has no
 // default character: the system refuses the call when one is given or asked about.
-bool Encode(UINT codePage, std::u16string_view wide, const char* defaultChar, bool& usedDefault,
-            std::string& output) {
+bool SystemEncode(UINT codePage, std::u16string_view wide, const char* defaultChar,
+                  std::string& output, bool& usedDefault) {
     if (wide.empty())
         return true;
-    const bool gbk = codePage == kCodePageGbk;
-    const std::u16string units = gbk ? OneUnitPerCharacter(wide) : std::u16string(wide);
-    if (units.size() > static_cast<std::size_t>(INT_MAX))
+    if (wide.size() > static_cast<std::size_t>(INT_MAX))
         return false;
-    const auto* input = reinterpret_cast<const wchar_t*>(units.data());
-    const int length = static_cast<int>(units.size());
+    const bool gbk = codePage == kCodePageGbk;
+    const auto* input = reinterpret_cast<const wchar_t*>(wide.data());
+    const int length = static_cast<int>(wide.size());
     const char* fallback =
         gbk && defaultChar != nullptr && defaultChar[0] != '\0' ? defaultChar : nullptr;
     BOOL used = FALSE;
-    const int bytes = ::WideCharToMultiByte(codePage, 0, input, length, nullptr, 0, fallback,
-                                            gbk ? &used : nullptr);
+    BOOL* askUsed = gbk ? &used : nullptr;
+    const int bytes =
+        ::WideCharToMultiByte(codePage, 0, input, length, nullptr, 0, fallback, askUsed);
     if (bytes <= 0)
         return false;
     const std::size_t start = output.size();
     output.resize(start + static_cast<std::size_t>(bytes));
     if (::WideCharToMultiByte(codePage, 0, input, length, output.data() + start, bytes, fallback,
-                              gbk ? &used : nullptr) != bytes) {
+                              askUsed) != bytes) {
         output.resize(start);
         return false;
     }
@@ -163,83 +144,22 @@ bool Encode(UINT codePage, std::u16string_view wide, const char* defaultChar, bo
 
 }  // namespace
 
-int MultiByteToWideChar(unsigned codePage, std::uint32_t /*flags*/, const char* input,
-                        int inputLength, char16_t* output, int outputUnits) {
-    const UINT system = SystemCodePage(codePage);
-    if (system == 0 || input == nullptr || inputLength == 0 || inputLength < -1 ||
-        outputUnits < 0 || (outputUnits > 0 && output == nullptr)) {
-        return 0;
-    }
-    const std::size_t length =
-        inputLength == -1 ? std::strlen(input) + 1 : static_cast<std::size_t>(inputLength);
-    std::u16string wide;
-    if (!Decode(system, std::string_view(input, length), wide) ||
-        wide.size() > static_cast<std::size_t>(INT_MAX)) {
-        return 0;
-    }
-    const int units = static_cast<int>(wide.size());
-    if (outputUnits == 0)
-        return units;
-    if (units > outputUnits)
-        return 0;  // too small: nothing is written
-    std::memcpy(output, wide.data(), wide.size() * sizeof(char16_t));
-    return units;
+namespace codepage_backend {
+
+bool Decode(Encoding encoding, std::string_view input, std::u16string& output) {
+    if (encoding == Encoding::kGbk)
+        return DecodeGbk(input, output);
+    return SystemDecode(kCodePageUtf8, input, false, output);
 }
 
-int WideCharToMultiByte(unsigned codePage, std::uint32_t /*flags*/, const char16_t* input,
-                        int inputLength, char* output, int outputBytes, const char* defaultChar,
-                        bool* usedDefaultChar) {
-    const UINT system = SystemCodePage(codePage);
-    if (system == 0 || input == nullptr || inputLength == 0 || inputLength < -1 ||
-        outputBytes < 0 || (outputBytes > 0 && output == nullptr)) {
-        return 0;
-    }
-    const std::size_t length = inputLength == -1 ? std::char_traits<char16_t>::length(input) + 1
-                                                 : static_cast<std::size_t>(inputLength);
-    std::string text;
-    bool usedDefault = false;
-    if (!Encode(system, std::u16string_view(input, length), defaultChar, usedDefault, text) ||
-        text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return 0;
-    }
-    const int bytes = static_cast<int>(text.size());
-    if (outputBytes != 0 && bytes > outputBytes)
-        return 0;  // too small: nothing is written
-    if (outputBytes != 0)
-        std::memcpy(output, text.data(), text.size());
-    if (usedDefaultChar != nullptr)
-        *usedDefaultChar = usedDefault;
-    return bytes;
+bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
+            std::string& output, bool& usedDefault) {
+    if (encoding == Encoding::kGbk)
+        return SystemEncode(kCodePageGbk, OneUnitPerCharacter(input), defaultChar, output,
+                            usedDefault);
+    return SystemEncode(kCodePageUtf8, input, nullptr, output, usedDefault);
 }
 
-std::u16string GbkToUtf16(std::string_view gbk) {
-    std::u16string wide;
-    if (!Decode(kCodePageGbk, gbk, wide))
-        wide.clear();
-    return wide;
-}
-
-std::string Utf16ToGbk(std::u16string_view utf16) {
-    std::string text;
-    bool usedDefault = false;
-    if (!Encode(kCodePageGbk, utf16, nullptr, usedDefault, text))
-        text.clear();
-    return text;
-}
-
-std::string GbkToUtf8(std::string_view gbk) {
-    std::string text;
-    bool usedDefault = false;
-    if (!Encode(kCodePageUtf8, GbkToUtf16(gbk), nullptr, usedDefault, text))
-        text.clear();
-    return text;
-}
-
-std::string Utf8ToGbk(std::string_view utf8) {
-    std::u16string wide;
-    if (!Decode(kCodePageUtf8, utf8, wide))
-        wide.clear();
-    return Utf16ToGbk(wide);
-}
+}  // namespace codepage_backend
 
 }  // namespace melvara::platform

@@ -2,6 +2,7 @@
 # On Linux iconv comes with glibc, so nothing extra is linked; on Windows the
 # conversions are the system's.
 add_library(melvara_platform_core STATIC
+  codepage.cpp
   com.cpp
   message_pump.cpp
   exit_routines.cpp)
