@@ -1,15 +1,16 @@
-# Code pages, COM counter, message pump, exit routines and the file system.
+# Code pages, COM initialisation, message pump, exit routines and the file system.
 # On Linux iconv comes with glibc, so nothing extra is linked; on Windows the
 # conversions are the system's.
 add_library(melvara_platform_core STATIC
   codepage.cpp
-  com.cpp
   message_pump.cpp
   exit_routines.cpp)
 if(WIN32)
-  target_sources(melvara_platform_core PRIVATE codepage_win32.cpp)
+  target_sources(melvara_platform_core PRIVATE codepage_win32.cpp com_win32.cpp)
+  target_link_libraries(melvara_platform_core PRIVATE ole32)
 else()
   target_sources(melvara_platform_core PRIVATE
+    com.cpp
     codepage_iconv.cpp
     iconv_handle.cpp
     file_system_posix.cpp)
