@@ -25,9 +25,6 @@ bool CreateNativeThread(std::size_t stackSize, ThreadRoutine routine, void* argu
         return false;
     }
     const std::size_t size = ThreadStackSize(stackSize);
-    if (size > MAXDWORD) {
-        return false;
-    }
     // On x86-64 there is one calling convention, and a thread's exit code is
     // the low half of what its routine returns, so a routine of this shape
     // (generated thunks included) is a valid thread start routine as it is.
