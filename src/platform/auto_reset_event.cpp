@@ -2,6 +2,8 @@
 
 namespace melvara::platform {
 
+AutoResetEvent::AutoResetEvent() = default;
+
 void AutoResetEvent::Set() {
     {
         std::lock_guard lock(mutex_);

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <chrono>
+#if defined(_WIN32)
+#include "platform/win32_handle.h"
+#else
 #include <condition_variable>
 #include <mutex>
+#endif
 
 // An unnamed auto-reset event: Set() releases one waiter (or the next one to
 // come) and the event resets itself as that waiter leaves.
@@ -11,7 +15,7 @@ namespace melvara::platform {
 
 class AutoResetEvent {
   public:
-    AutoResetEvent() = default;
+    AutoResetEvent();
     AutoResetEvent(const AutoResetEvent&) = delete;
     AutoResetEvent& operator=(const AutoResetEvent&) = delete;
 
@@ -23,9 +27,13 @@ class AutoResetEvent {
     bool Wait(std::chrono::milliseconds timeout);
 
   private:
+#if defined(_WIN32)
+    Win32Handle event_;  // the system's own auto-reset event
+#else
     std::mutex mutex_;
     std::condition_variable signalled_;
     bool set_ = false;
+#endif
 };
 
 }  // namespace melvara::platform

@@ -1,9 +1,11 @@
 #pragma once
 
-// Code-page conversion with the results the system's own conversion calls give:
-// malformed input becomes U+FFFD, characters the target cannot hold become '?',
-// and with an input length of -1 the input runs to its terminating zero, which
-// is converted and counted too. Sizes are returned when the output is null/0.
+// Code-page conversion in the shape of the system's own conversion calls: with
+// an input length of -1 the input runs to its terminating zero, which is
+// converted and counted too, and sizes are returned when the output is null/0.
+// Malformed input becomes U+FFFD and a character the target cannot hold becomes
+// one '?', on every system (Windows itself would give '?' for malformed code
+// page 936 input). Flags are not used.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@
 
 namespace melvara::platform {
 
-inline constexpr unsigned kCodePageAnsi = 0;  // the ANSI code page, which is 936 here
+inline constexpr unsigned kCodePageAnsi = 0;  // converted as 936, whatever the system's is
 inline constexpr unsigned kCodePageGbk = 936;
 inline constexpr unsigned kCodePageUtf8 = 65001;
 

@@ -1,8 +1,6 @@
-#include "platform/codepage.h"
+#include "platform/codepage_backend.h"
 
 #include <bit>
-#include <climits>
-#include <cstring>
 #include <vector>
 
 #include "platform/iconv_handle.h"
@@ -187,20 +185,6 @@ bool EncodeGbk(std::u16string_view input, std::string& output, std::string_view 
     return true;
 }
 
-enum class Encoding { kNone, kGbk, kUtf8 };
-
-Encoding EncodingOf(unsigned codePage) {
-    switch (codePage) {
-        case kCodePageAnsi:
-        case kCodePageGbk:
-            return Encoding::kGbk;
-        case kCodePageUtf8:
-            return Encoding::kUtf8;
-        default:
-            return Encoding::kNone;
-    }
-}
-
 // The first character of the caller's default character, or '?'.
 std::string_view DefaultCharOf(const char* defaultChar) {
     if (defaultChar == nullptr || defaultChar[0] == '\0')
@@ -212,98 +196,23 @@ std::string_view DefaultCharOf(const char* defaultChar) {
 
 }  // namespace
 
-int MultiByteToWideChar(unsigned codePage, std::uint32_t /*flags*/, const char* input,
-                        int inputLength, char16_t* output, int outputUnits) {
-    if (input == nullptr || inputLength == 0 || inputLength < -1 || outputUnits < 0)
-        return 0;
-    if (outputUnits > 0 && output == nullptr)
-        return 0;
-    const std::size_t length =
-        inputLength == -1 ? std::strlen(input) + 1 : static_cast<std::size_t>(inputLength);
-    const std::string_view text(input, length);
-    std::u16string wide;
-    switch (EncodingOf(codePage)) {
-        case Encoding::kGbk:
-            if (!DecodeGbk(text, wide))
-                return 0;
-            break;
-        case Encoding::kUtf8:
-            text::DecodeUtf8(text, wide);
-            break;
-        case Encoding::kNone:
-            return 0;
-    }
-    if (wide.size() > static_cast<std::size_t>(INT_MAX))
-        return 0;
-    const int units = static_cast<int>(wide.size());
-    if (outputUnits == 0)
-        return units;
-    if (units > outputUnits)
-        return 0;  // too small: nothing is written
-    std::memcpy(output, wide.data(), wide.size() * sizeof(char16_t));
-    return units;
+namespace codepage_backend {
+
+bool Decode(Encoding encoding, std::string_view input, std::u16string& output) {
+    if (encoding == Encoding::kGbk)
+        return DecodeGbk(input, output);
+    text::DecodeUtf8(input, output);
+    return true;
 }
 
-int WideCharToMultiByte(unsigned codePage, std::uint32_t /*flags*/, const char16_t* input,
-                        int inputLength, char* output, int outputBytes, const char* defaultChar,
-                        bool* usedDefaultChar) {
-    if (input == nullptr || inputLength == 0 || inputLength < -1 || outputBytes < 0)
-        return 0;
-    if (outputBytes > 0 && output == nullptr)
-        return 0;
-    const std::size_t length = inputLength == -1 ? std::char_traits<char16_t>::length(input) + 1
-                                                 : static_cast<std::size_t>(inputLength);
-    const std::u16string_view wide(input, length);
-    std::string text;
-    bool usedDefault = false;
-    switch (EncodingOf(codePage)) {
-        case Encoding::kGbk:
-            if (!EncodeGbk(wide, text, DefaultCharOf(defaultChar), usedDefault))
-                return 0;
-            break;
-        case Encoding::kUtf8:
-            text::EncodeUtf8(wide, text);
-            break;
-        case Encoding::kNone:
-            return 0;
-    }
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-        return 0;
-    const int bytes = static_cast<int>(text.size());
-    if (outputBytes != 0 && bytes > outputBytes)
-        return 0;  // too small: nothing is written
-    if (outputBytes != 0)
-        std::memcpy(output, text.data(), text.size());
-    if (usedDefaultChar != nullptr)
-        *usedDefaultChar = usedDefault;
-    return bytes;
+bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
+            std::string& output, bool& usedDefault) {
+    if (encoding == Encoding::kGbk)
+        return EncodeGbk(input, output, DefaultCharOf(defaultChar), usedDefault);
+    text::EncodeUtf8(input, output);
+    return true;
 }
 
-std::u16string GbkToUtf16(std::string_view gbk) {
-    std::u16string wide;
-    if (!DecodeGbk(gbk, wide))
-        wide.clear();
-    return wide;
-}
-
-std::string Utf16ToGbk(std::u16string_view utf16) {
-    std::string text;
-    bool usedDefault = false;
-    if (!EncodeGbk(utf16, text, "?", usedDefault))
-        text.clear();
-    return text;
-}
-
-std::string GbkToUtf8(std::string_view gbk) {
-    std::string text;
-    text::EncodeUtf8(GbkToUtf16(gbk), text);
-    return text;
-}
-
-std::string Utf8ToGbk(std::string_view utf8) {
-    std::u16string wide;
-    text::DecodeUtf8(utf8, wide);
-    return Utf16ToGbk(wide);
-}
+}  // namespace codepage_backend
 
 }  // namespace melvara::platform

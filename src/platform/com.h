@@ -1,11 +1,13 @@
 #pragma once
 
-// Stand-in for COM initialisation: a per-thread counter, so that balanced
-// initialise/uninitialise pairs can be checked in tests.
+// COM initialisation per thread: on Windows the system's (a single-threaded
+// apartment), elsewhere a stand-in. Both keep a per-thread counter, so that
+// balanced initialise/uninitialise pairs can be checked in tests.
 
 namespace melvara::platform {
 
-// Always succeeds here; returns 0 for the first call on a thread, 1 after.
+// 0 (S_OK) for the first call on a thread, 1 (S_FALSE) after; the stand-in
+// always succeeds. A failed call is not counted and needs no balancing.
 long CoInitialize(void* reserved = nullptr);
 void CoUninitialize();
 // How many CoInitialize calls on this thread are not yet balanced.

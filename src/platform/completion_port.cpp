@@ -11,6 +11,8 @@ constexpr std::size_t kInitialCapacity = 1024;
 
 CompletionPort::CompletionPort() : ring_(kInitialCapacity) {}
 
+CompletionPort::~CompletionPort() = default;
+
 bool CompletionPort::Post(std::uint32_t bytesTransferred, std::uintptr_t completionKey,
                           std::uintptr_t overlapped) {
     bool wake = false;

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
+#if defined(_WIN32)
+#include "platform/win32_handle.h"
+#else
+#include <condition_variable>
+#include <mutex>
 #include <vector>
+#endif
 
-// Stand-in for an I/O completion port that is not bound to any file: a FIFO of
-// packets that threads post and take. One packet goes to exactly one taker, in
+// An I/O completion port that is not bound to any file (on Windows the
+// system's own, elsewhere a stand-in): a FIFO of packets that threads post and
+// take. One packet goes to exactly one taker, in
 // the order the packets were posted; closing the port fails every waiter.
 
 namespace melvara::platform {
@@ -23,6 +29,7 @@ struct CompletionPacket {
 class CompletionPort {
   public:
     CompletionPort();
+    ~CompletionPort();
     CompletionPort(const CompletionPort&) = delete;
     CompletionPort& operator=(const CompletionPort&) = delete;
 
@@ -38,7 +45,8 @@ class CompletionPort {
     // Drops every queued packet and wakes every waiter with failure.
     void Close();
     // Opens a closed port again, empty, so that one object can serve many
-    // generations of users without its address ever becoming invalid.
+    // generations of users without its address ever becoming invalid. No
+    // thread may be inside Take or Post while it runs.
     void Reopen();
 
     bool IsClosed() const;
@@ -47,6 +55,15 @@ class CompletionPort {
     std::size_t Waiters() const;
 
   private:
+#if defined(_WIN32)
+    // The system's port. Close does not close it: not every implementation of
+    // the system wakes the waiters of a port whose handle goes away. Reopen
+    // replaces it with a new, empty one.
+    Win32Handle port_;
+    std::atomic<bool> closed_{false};
+    std::atomic<std::size_t> queued_{0};
+    std::atomic<std::size_t> waiters_{0};
+#else
     void Grow();
 
     mutable std::mutex mutex_;
@@ -57,6 +74,7 @@ class CompletionPort {
     std::size_t count_ = 0;
     std::size_t waiters_ = 0;
     bool closed_ = false;
+#endif
 };
 
 }  // namespace melvara::platform

@@ -60,18 +60,15 @@ std::size_t BoundaryNear(std::string_view text, std::size_t pos, std::size_t flo
     return floor;
 }
 
-// Exact search: memmem finds candidates quickly, and a candidate counts only
+// Exact search: find() gives candidates quickly, and a candidate counts only
 // when walking the characters from a known boundary lands on it.
 std::size_t FindExact(std::string_view text, std::string_view needle, std::size_t from) {
     std::size_t boundary = from;
     std::size_t searchFrom = from;
     while (searchFrom + needle.size() <= text.size()) {
-        const void* hit = memmem(text.data() + searchFrom, text.size() - searchFrom, needle.data(),
-                                 needle.size());
-        if (hit == nullptr)
+        const std::size_t candidate = text.find(needle, searchFrom);
+        if (candidate == std::string_view::npos)
             return std::string_view::npos;
-        const std::size_t candidate =
-            static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
         boundary = BoundaryNear(text, candidate, boundary);
         while (boundary < candidate)
             boundary += IsLeadByte(At(text, boundary)) ? 2 : 1;

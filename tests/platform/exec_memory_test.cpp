@@ -9,11 +9,34 @@
 #include <string>
 #include <utility>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace melvara::platform {
 namespace {
 
 // Permissions of the mapping that holds `address`, as /proc/self/maps shows
 // them ("r-xp"), or "" when nothing is mapped there.
+#if defined(_WIN32)
+std::string PermissionsAt(std::uintptr_t address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &info, sizeof info) == 0 ||
+        info.State != MEM_COMMIT) {
+        return "";
+    }
+    switch (info.Protect) {
+        case PAGE_EXECUTE_READ:
+            return "r-xp";
+        case PAGE_READWRITE:
+            return "rw-p";
+        case PAGE_EXECUTE_READWRITE:
+            return "rwxp";
+        default:
+            return "?";
+    }
+}
+#else
 std::string PermissionsAt(std::uintptr_t address) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
@@ -31,6 +54,7 @@ std::string PermissionsAt(std::uintptr_t address) {
     }
     return "";
 }
+#endif
 
 // mov eax, 42; ret
 constexpr std::array<std::uint8_t, 6> kReturn42 = {0xb8, 0x2a, 0x00, 0x00, 0x00, 0xc3};

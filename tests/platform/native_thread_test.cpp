@@ -1,17 +1,52 @@
 #include "platform/native_thread.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <latch>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+#endif
+
 namespace melvara::platform {
 namespace {
 
+#if defined(_WIN32)
+std::size_t PageSize() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+// The whole reserved stack of the calling thread.
+std::size_t CurrentStackSize() {
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return high - low;
+}
+#else
+std::size_t PageSize() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::size_t CurrentStackSize() {
+    std::size_t size = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+#endif
+
 TEST(NativeThreadTest, StackSizesAreWholePagesAndNeverTiny) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = PageSize();
     struct Case {
         std::size_t requested;
         std::size_t expected;
@@ -36,11 +71,7 @@ struct Probe {
 
 void* RecordStack(void* argument) {
     auto* probe = static_cast<Probe*>(argument);
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &probe->stackSize);
-        pthread_attr_destroy(&attributes);
-    }
+    probe->stackSize = CurrentStackSize();
     probe->argument = argument;
     probe->done.count_down();
     return nullptr;

@@ -4,77 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "platform/exec_memory.h"
+#include "thunk_probes.h"
 
 #if defined(__x86_64__)
-
-// Hand-written helpers: a method that breaks every rule a compiled method keeps
-// (it overwrites all callee-saved registers, rbp included) and reports its
-// stack alignment at entry, and a caller that loads known values into those
-// registers around a call and reports what they hold afterwards.
-extern "C" std::uint64_t MelvaraTestClobberingMethod();
-extern "C" std::uint64_t MelvaraTestCallWithCanaries(std::uintptr_t thunk,
-                                                     std::uint64_t* registersAfter);
-asm(R"(
-    .intel_syntax noprefix
-    .text
-    .p2align 4
-    .globl MelvaraTestClobberingMethod
-    .hidden MelvaraTestClobberingMethod
-    .type MelvaraTestClobberingMethod, @function
-MelvaraTestClobberingMethod:
-    mov rax, rsp
-    and rax, 15
-    movabs rcx, 0xDEADBEEFDEADBEEF
-    mov rbx, rcx
-    mov rbp, rcx
-    mov r12, rcx
-    mov r13, rcx
-    mov r14, rcx
-    mov r15, rcx
-    ret
-    .size MelvaraTestClobberingMethod, .-MelvaraTestClobberingMethod
-
-    .p2align 4
-    .globl MelvaraTestCallWithCanaries
-    .hidden MelvaraTestCallWithCanaries
-    .type MelvaraTestCallWithCanaries, @function
-MelvaraTestCallWithCanaries:
-    push rbx
-    push rbp
-    push r12
-    push r13
-    push r14
-    push r15
-    push rsi
-    mov rax, rdi
-    movabs rbx, 0x1111111111111111
-    movabs rbp, 0x2222222222222222
-    movabs r12, 0x3333333333333333
-    movabs r13, 0x4444444444444444
-    movabs r14, 0x5555555555555555
-    movabs r15, 0x6666666666666666
-    call rax
-    pop rsi
-    mov [rsi], rbx
-    mov [rsi+8], rbp
-    mov [rsi+16], r12
-    mov [rsi+24], r13
-    mov [rsi+32], r14
-    mov [rsi+40], r15
-    pop r15
-    pop r14
-    pop r13
-    pop r12
-    pop rbp
-    pop rbx
-    ret
-    .size MelvaraTestCallWithCanaries, .-MelvaraTestCallWithCanaries
-    .att_syntax prefix
-)");
 
 namespace melvara::threadpool {
 namespace {
@@ -196,12 +133,11 @@ TEST_F(MethodThunkTest, MethodIsEnteredAlignedAndCalleeSavedRegistersSurvive) {
     TestObject object{&kTable, 3};
     const Thunk thunk(object, kClobbering);
     ASSERT_NE(thunk.address(), 0u);
-    std::array<std::uint64_t, 6> after{};
+    const std::span<const std::uint64_t> canaries = CalleeSavedCanaries();
+    std::vector<std::uint64_t> after(canaries.size());
     // As after a call: the return address sits on a 16-byte boundary.
     EXPECT_EQ(MelvaraTestCallWithCanaries(thunk.address(), after.data()), 8u);
-    EXPECT_EQ(after, (std::array<std::uint64_t, 6>{0x1111111111111111, 0x2222222222222222,
-                                                   0x3333333333333333, 0x4444444444444444,
-                                                   0x5555555555555555, 0x6666666666666666}));
+    EXPECT_EQ(after, std::vector<std::uint64_t>(canaries.begin(), canaries.end()));
 }
 
 TEST_F(MethodThunkTest, FloatingPointControlIsResetForTheMethodAndRestoredForTheCaller) {
