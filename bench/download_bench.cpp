@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
     const auto countStatuses = [&] {
         statuses = 0;
         for (int row = 0; row < rows; ++row) {
-            statuses += list->topLevelItem(row)->text(app::kColumnStatus).isEmpty() ? 0 : 1;
+            // A row shows its progress ("下载中 …") until its final status.
+            const QString status = list->topLevelItem(row)->text(app::kColumnStatus);
+            statuses += status.isEmpty() || status.startsWith(QStringLiteral(u"下载中")) ? 0 : 1;
         }
         return statuses == rows;
     };

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTreeWidget;
 
 namespace Ui {
@@ -48,6 +49,8 @@ class MainWindow : public QWidget {
     QLineEdit* ThreadCountBox() const;
     QPushButton* ParseButton() const;
     QPushButton* DownloadButton() const;
+    // Below the template's controls: how far the jobs have got.
+    QStatusBar* StatusBar() const { return statusBar_; }
 
     // Thread-safe access to this window's controls, valid beyond its lifetime.
     WindowControls Controls() const { return controls_; }
@@ -58,6 +61,7 @@ class MainWindow : public QWidget {
   private:
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<platform::WindowThreadGate> gate_;
+    QStatusBar* statusBar_ = nullptr;  // a child of the window
     WindowControls controls_;
 };
 

@@ -70,6 +70,10 @@ class DemoSite {
     std::filesystem::path CaFile() const;
     const std::vector<Song>& Catalogue() const;
 
+    // Lets one response waiting at a hold point (Song::holdsAt) go on; a
+    // release given before any waits is kept for the next that does.
+    void ReleaseHold();
+
     RequestCounts Counts() const;
     std::size_t RequestsFor(const std::string& path) const;
 
