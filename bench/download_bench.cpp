@@ -129,12 +129,14 @@ int main(int argc, char** argv) {
     window->ThreadCountBox()->setText(QString::fromStdString(arguments.threads));
     const long rssBeforeKib = PeakRssKib();
     int statuses = 0;
+    const QStringList finalStatuses = {QStringLiteral(u"下载成功"), QStringLiteral(u"下载失败"),
+                                       QStringLiteral(u"解析失败")};
     const auto countStatuses = [&] {
         statuses = 0;
         for (int row = 0; row < rows; ++row) {
-            // A row shows its progress ("下载中 …") until its final status.
+            // Until its final status a row shows its progress ("下载中", "37%").
             const QString status = list->topLevelItem(row)->text(app::kColumnStatus);
-            statuses += status.isEmpty() || status.startsWith(QStringLiteral(u"下载中")) ? 0 : 1;
+            statuses += finalStatuses.contains(status) ? 1 : 0;
         }
         return statuses == rows;
     };

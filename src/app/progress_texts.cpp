@@ -38,17 +38,19 @@ Text OneDecimal(double value) {
 
 Text ByteSizeText(std::uint64_t bytes) {
     constexpr double kKiB = 1024.0;
-    const auto value = static_cast<double>(bytes);
     if (bytes < 1024) {
         return Number(static_cast<std::int64_t>(bytes)) + " B";
     }
+    const auto value = static_cast<double>(bytes);
     if (value < kKiB * kKiB) {
         return Number(static_cast<std::int64_t>(value / kKiB)) + " KB";
     }
-    if (value < kKiB * kKiB * kKiB) {
-        return OneDecimal(value / (kKiB * kKiB)) + " MB";
-    }
-    return OneDecimal(value / (kKiB * kKiB * kKiB)) + " GB";
+    const bool megabytes = value < kKiB * kKiB * kKiB;
+    const double amount = value / (megabytes ? kKiB * kKiB : kKiB * kKiB * kKiB);
+    // A decimal only while it says something, so the text stays short.
+    const Text number =
+        amount < 100.0 ? OneDecimal(amount) : Number(static_cast<std::int64_t>(amount));
+    return number + (megabytes ? " MB" : " GB");
 }
 
 Text DurationText(std::chrono::milliseconds duration) {
@@ -68,19 +70,15 @@ Text DurationText(std::chrono::milliseconds duration) {
 }
 
 Text RowProgressText(std::uint64_t received, std::optional<std::uint64_t> total) {
-    constexpr std::string_view kDownloading = "\xCF\xC2\xD4\xD8\xD6\xD0";  // 下载中
     if (received == 0) {
-        return Text(kDownloading);
+        return "\xCF\xC2\xD4\xD8\xD6\xD0";  // 下载中
     }
-    Text amount;
     if (total && *total > 0 && received <= *total) {
         // Rounded down: 100% only once every byte is in.
         const double percent = static_cast<double>(received) * 100.0 / static_cast<double>(*total);
-        amount = Number(static_cast<std::int64_t>(percent)) + "%";
-    } else {
-        amount = ByteSizeText(received);
+        return Number(static_cast<std::int64_t>(percent)) + "%";
     }
-    return Text(kDownloading) + " " + amount;
+    return ByteSizeText(received);
 }
 
 Text DownloadRunningText(int saved, int failed, int left, double bytesPerSecond) {

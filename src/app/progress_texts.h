@@ -20,13 +20,15 @@ inline constexpr std::string_view kParseFetchingText =
 inline constexpr std::string_view kParseNoSongsText =
     "\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xB8\xE8\xC7\xFA";
 
-// 1023 B, 512 KB, 3.2 MB, 1.5 GB (multiples of 1024).
+// 1023 B, 512 KB, 3.2 MB, 512 MB, 1.5 GB (multiples of 1024; a decimal
+// below 100 of the unit).
 Text ByteSizeText(std::uint64_t bytes);
 // 2.5秒 under ten seconds, then 45秒, 1分12秒, 1小时0分5秒.
 Text DurationText(std::chrono::milliseconds duration);
 
-// A row being downloaded: 下载中 before the first byte, then 下载中 37% when
-// the length is known, 下载中 3.2 MB when it is not (or the body outgrows it).
+// A row being downloaded, short enough for the status column's 60 pixels:
+// 下载中 before the first byte, then 37% when the length is known, 3.2 MB
+// when it is not (or the body outgrows it).
 Text RowProgressText(std::uint64_t received, std::optional<std::uint64_t> total);
 
 // 正在下载：已完成 12 首，失败 1 首，剩余 30 首，2.4 MB/s

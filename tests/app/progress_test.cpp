@@ -90,9 +90,9 @@ class BarHistory {
 
 const QString kDownloading = QStringLiteral(u"下载中");
 
-// The percentage of "下载中 37%", or nothing for another text.
+// The percentage of "37%", or nothing for another text.
 std::optional<int> PercentOf(const QString& status) {
-    static const QRegularExpression pattern(QStringLiteral(u"^下载中 (\\d+)%$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)%$"));
     const QRegularExpressionMatch match = pattern.match(status);
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -111,7 +111,11 @@ class ProgressTest : public JobsTest {
     }
 
     bool WaitForCell(int row, const QString& text) {
-        return QTest::qWaitFor([&] { return Cell(row, kColumnStatus) == text; }, kWaitMs);
+        const bool shown =
+            QTest::qWaitFor([&] { return Cell(row, kColumnStatus) == text; }, kWaitMs);
+        EXPECT_TRUE(shown) << "row " << row << " shows " << Cell(row, kColumnStatus).toStdString()
+                           << ", not " << text.toStdString();
+        return shown;
     }
 
     bool WaitForBar(const QString& start) {
@@ -138,23 +142,23 @@ TEST_F(ProgressTest, ASlowSongShowsAGrowingPercentageThenItsFinalStatus) {
     Song chunked = MakeSong("g2", "没有长度", 512 * kKiB);
     chunked.chunked = true;
     chunked.holdsAt = {256 * kKiB};
-    // One worker: the songs come one after the other, so each release reaches
-    // the song that waits.
-    OpenWithSongs({known, chunked}, QStringLiteral("1"));
+    // More workers than songs: the click returns at once (it waits only while
+    // every worker is busy), and both songs are under way together.
+    OpenWithSongs({known, chunked});
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 2);
     const StatusHistory history(window_->SongList());
 
     ClickDownload();
-    ASSERT_TRUE(WaitForCell(0, QStringLiteral(u"下载中 25%")));
-    EXPECT_EQ(Cell(1, kColumnStatus), QString());  // waiting for the worker
-    site_->ReleaseHold();
-    ASSERT_TRUE(WaitForCell(0, QStringLiteral(u"下载中 62%")));
-    site_->ReleaseHold();
-    ASSERT_TRUE(WaitForCell(0, kDone));
+    ASSERT_TRUE(WaitForCell(0, QStringLiteral("25%")));
     // Without a length the row counts the bytes.
-    ASSERT_TRUE(WaitForCell(1, QStringLiteral(u"下载中 256 KB")));
-    site_->ReleaseHold();
+    ASSERT_TRUE(WaitForCell(1, QStringLiteral("256 KB")));
+    site_->ReleaseHold("g1");
+    ASSERT_TRUE(WaitForCell(0, QStringLiteral("62%")));
+    site_->ReleaseHold("g1");
+    ASSERT_TRUE(WaitForCell(0, kDone));
+    EXPECT_EQ(Cell(1, kColumnStatus), QStringLiteral("256 KB"));
+    site_->ReleaseHold("g2");
     ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
     EXPECT_EQ(Cell(1, kColumnStatus), kDone);
 
@@ -178,13 +182,14 @@ TEST_F(ProgressTest, ASlowSongShowsAGrowingPercentageThenItsFinalStatus) {
     }
     EXPECT_NE(std::find(seen.begin(), seen.end(), 25), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), 62), seen.end());
-    // Row 1 never showed a percentage.
+    // Row 1 only ever counted bytes.
     const std::vector<QString> chunked1 = history.Of(1);
     ASSERT_FALSE(chunked1.empty());
     EXPECT_EQ(chunked1.back(), kDone);
+    static const QRegularExpression bytes(QStringLiteral("^\\d+(\\.\\d)? (B|KB|MB)$"));
     for (std::size_t i = 0; i + 1 < chunked1.size(); ++i) {
-        EXPECT_TRUE(chunked1[i].startsWith(kDownloading)) << chunked1[i].toStdString();
-        EXPECT_FALSE(PercentOf(chunked1[i])) << chunked1[i].toStdString();
+        EXPECT_TRUE(chunked1[i] == kDownloading || bytes.match(chunked1[i]).hasMatch())
+            << chunked1[i].toStdString();
     }
 }
 
@@ -220,8 +225,8 @@ TEST_F(ProgressTest, TheStatusBarCountsSongsSavedFailedAndWithoutLinks) {
     // Everything but the held song has ended; the speed is whatever it is.
     ASSERT_TRUE(WaitForBar(QStringLiteral(u"正在下载：已完成 2 首，失败 3 首，剩余 1 首，")));
     EXPECT_TRUE(StatusBarText().endsWith(QStringLiteral("/s"))) << StatusBarText().toStdString();
-    ASSERT_TRUE(WaitForCell(0, QStringLiteral(u"下载中 25%")));
-    site_->ReleaseHold();
+    ASSERT_TRUE(WaitForCell(0, QStringLiteral("25%")));
+    site_->ReleaseHold("b1");
     ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
     ASSERT_TRUE(WaitForBar(QStringLiteral(u"下载完成")));
     static const QRegularExpression done(QStringLiteral(
@@ -268,7 +273,7 @@ TEST_F(ProgressTest, ANewParseStopsTheProgressOfTheDownloadUnderWay) {
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 3);
     ClickDownload();
-    ASSERT_TRUE(WaitForCell(0, QStringLiteral(u"下载中 25%")));
+    ASSERT_TRUE(WaitForCell(0, QStringLiteral("25%")));
     ASSERT_TRUE(WaitForBar(QStringLiteral(u"正在下载：已完成 2 首，失败 0 首，剩余 1 首")));
 
     const StatusHistory history(window_->SongList());
@@ -276,7 +281,7 @@ TEST_F(ProgressTest, ANewParseStopsTheProgressOfTheDownloadUnderWay) {
     // The old song goes on to its next hold while the new list is filled, and
     // on to its end once that list is complete: none of its progress may show.
     QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
-    site_->ReleaseHold();
+    site_->ReleaseHold("n1");
     ASSERT_TRUE(QTest::qWaitFor([] { return ParseJobsRunning() == 0; }, kWaitMs));
     ASSERT_EQ(Rows(), 3);
     ASSERT_TRUE(WaitForBar(QStringLiteral(u"解析完成：共 3 首歌曲")));
@@ -284,7 +289,7 @@ TEST_F(ProgressTest, ANewParseStopsTheProgressOfTheDownloadUnderWay) {
     // refreshes later still nothing of it may have landed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return BytesInFlight() >= 512 * kKiB; }, kWaitMs));
     QTest::qWait(1000);
-    site_->ReleaseHold();
+    site_->ReleaseHold("n1");
     ASSERT_TRUE(QTest::qWaitFor([] { return DownloadTasksRunning() == 0; }, kWaitMs));
     QTest::qWait(500);
     EXPECT_TRUE(history.Empty());

@@ -23,9 +23,18 @@ TEST(ProgressTexts, SizesAndDurations) {
         std::uint64_t bytes;
         const char* text;
     } sizes[] = {
-        {0, "0 B"},          {1023, "1023 B"},       {1024, "1 KB"},
-        {262144, "256 KB"},  {1048575, "1023 KB"},   {1048576, "1.0 MB"},
-        {3355443, "3.2 MB"}, {1073741824, "1.0 GB"}, {std::uint64_t{5} << 40, "5120.0 GB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1 KB"},
+        {262144, "256 KB"},
+        {1048575, "1023 KB"},
+        {1048576, "1.0 MB"},
+        {3355443, "3.2 MB"},
+        {104752742, "99.9 MB"},
+        {104857600, "100 MB"},
+        {1073741823, "1023 MB"},
+        {1073741824, "1.0 GB"},
+        {std::uint64_t{5} << 40, "5120 GB"},
     };
     for (const auto& c : sizes) {
         EXPECT_EQ(ByteSizeText(c.bytes), c.text) << c.bytes;
@@ -55,12 +64,12 @@ TEST(ProgressTexts, ARowShowsItsShareOrItsBytes) {
         std::optional<std::uint64_t> total;
         const char* text;
     } cases[] = {
-        {0, 1000, "下载中"},         {0, std::nullopt, "下载中"},
-        {1, 1000, "下载中 0%"},      {370, 1000, "下载中 37%"},
-        {999, 1000, "下载中 99%"},  // 100% only once every byte is in
-        {1000, 1000, "下载中 100%"}, {3355443, std::nullopt, "下载中 3.2 MB"},
-        {2048, 0, "下载中 2 KB"},     // an announced length of nothing says nothing
-        {4096, 1000, "下载中 4 KB"},  // more than announced: the bytes, not 409%
+        {0, 1000, "下载中"},  {0, std::nullopt, "下载中"},
+        {1, 1000, "0%"},      {370, 1000, "37%"},
+        {999, 1000, "99%"},  // 100% only once every byte is in
+        {1000, 1000, "100%"}, {3355443, std::nullopt, "3.2 MB"},
+        {2048, 0, "2 KB"},     // an announced length of nothing says nothing
+        {4096, 1000, "4 KB"},  // more than announced: the bytes, not 409%
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8(RowProgressText(c.received, c.total)), c.text) << c.received;

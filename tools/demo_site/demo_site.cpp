@@ -81,10 +81,10 @@ class DemoSite::Impl {
         const std::lock_guard lock(recordMutex_);
         return counts_;
     }
-    void ReleaseHold() {
+    void ReleaseHold(const std::string& songId) {
         {
             const std::lock_guard lock(stopMutex_);
-            ++holdReleases_;
+            ++holdReleases_[songId];
         }
         stopSignal_.notify_all();
     }
@@ -106,8 +106,9 @@ class DemoSite::Impl {
     void ServeMp3(const std::string& path, httplib::Response& response);
     // Waits for delay; false when the site is being stopped meanwhile.
     bool Pause(std::chrono::milliseconds delay);
-    // Waits for a ReleaseHold and takes it; false when the site is being stopped.
-    bool AwaitRelease();
+    // Waits for a ReleaseHold of the song and takes it; false when the site is
+    // being stopped.
+    bool AwaitRelease(const std::string& songId);
     // Serves the next piece of song's body at offset (at most length bytes):
     // waits where the song says, then writes. passedHolds counts the hold
     // points this response has got past.
@@ -126,7 +127,7 @@ class DemoSite::Impl {
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;
     std::atomic<bool> stopping_{false};
-    std::size_t holdReleases_ = 0;  // guarded by stopMutex_
+    std::map<std::string, std::size_t> holdReleases_;  // by song id; guarded by stopMutex_
 
     mutable std::mutex recordMutex_;
     RequestCounts counts_;
@@ -222,13 +223,14 @@ bool DemoSite::Impl::Pause(std::chrono::milliseconds delay) {
     return !stopping_.load();
 }
 
-bool DemoSite::Impl::AwaitRelease() {
+bool DemoSite::Impl::AwaitRelease(const std::string& songId) {
     std::unique_lock lock(stopMutex_);
-    stopSignal_.wait(lock, [this] { return stopping_.load() || holdReleases_ > 0; });
+    std::size_t& releases = holdReleases_[songId];
+    stopSignal_.wait(lock, [this, &releases] { return stopping_.load() || releases > 0; });
     if (stopping_.load()) {
         return false;
     }
-    --holdReleases_;
+    --releases;
     return true;
 }
 
@@ -243,7 +245,7 @@ bool DemoSite::Impl::WriteBodyPiece(const Song& song, bool alternative, std::siz
         return false;
     }
     while (passedHolds < song.holdsAt.size() && offset >= song.holdsAt[passedHolds]) {
-        if (!AwaitRelease()) {
+        if (!AwaitRelease(song.id)) {
             return false;
         }
         ++passedHolds;
@@ -410,8 +412,8 @@ RequestCounts DemoSite::Counts() const {
     return impl_->Counts();
 }
 
-void DemoSite::ReleaseHold() {
-    impl_->ReleaseHold();
+void DemoSite::ReleaseHold(const std::string& songId) {
+    impl_->ReleaseHold(songId);
 }
 
 std::size_t DemoSite::RequestsFor(const std::string& path) const {

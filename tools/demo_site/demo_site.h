@@ -70,9 +70,9 @@ class DemoSite {
     std::filesystem::path CaFile() const;
     const std::vector<Song>& Catalogue() const;
 
-    // Lets one response waiting at a hold point (Song::holdsAt) go on; a
-    // release given before any waits is kept for the next that does.
-    void ReleaseHold();
+    // Lets one response of the song waiting at a hold point (Song::holdsAt)
+    // go on; a release given before it waits is kept for when it does.
+    void ReleaseHold(const std::string& songId);
 
     RequestCounts Counts() const;
     std::size_t RequestsFor(const std::string& path) const;
