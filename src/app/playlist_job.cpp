@@ -60,9 +60,6 @@ void OnParseClicked(const JobWindow& window) {
     const std::int32_t generation = StartNewListGeneration();
     window.controls.ClearRows();
     auto progress = std::make_shared<ParseProgress>();
-    if (window.status) {
-        window.status->WatchParse(progress, generation);
-    }
     jobsRunning.fetch_add(1);
     try {
         std::thread([window, generation, progress] {
@@ -70,8 +67,12 @@ void OnParseClicked(const JobWindow& window) {
             jobsRunning.fetch_sub(1);
         }).detach();
     } catch (const std::system_error&) {
-        // No thread, no job: the list simply stays empty.
+        // No thread, no job: the list simply stays empty, and so does the bar.
         jobsRunning.fetch_sub(1);
+        progress.reset();
+    }
+    if (window.status) {
+        window.status->WatchParse(progress, generation);
     }
 }
 

@@ -32,10 +32,12 @@ void StatusLine::WatchParse(std::shared_ptr<const ParseProgress> progress,
     StopWatching();
     parse_ = std::move(progress);
     parseGeneration_ = generation;
-    Refresh();  // the first update at once, the others on the timer
-    if (parse_) {
-        timer_.start();
+    if (!parse_) {
+        bar_->clearMessage();  // no job: nothing to say about one
+        return;
     }
+    Refresh();  // the first update at once, the others on the timer
+    timer_.start();
 }
 
 void StatusLine::WatchDownload(std::shared_ptr<const DownloadPlan> plan) {

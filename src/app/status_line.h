@@ -32,6 +32,7 @@ class StatusLine : public QObject {
 
     // On the window's thread: from now on the bar follows this parse, which
     // fills the list of generation; whatever was watched before is let go.
+    // Without a parse (none could start) the bar goes empty.
     void WatchParse(std::shared_ptr<const ParseProgress> progress, std::int32_t generation);
     // On the window's thread: the bar and the rows follow this download job.
     void WatchDownload(std::shared_ptr<const DownloadPlan> plan);
