@@ -24,6 +24,7 @@
 #include <QWindow>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -95,11 +96,17 @@ double Milliseconds(Clock::duration elapsed) {
     return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
-// Counts the rows whose cell in `column` has been written non-empty, from the
-// list's change signals; finishes once `rows` of them have been.
+// Counts the rows whose cell in `column` has been written with a text that
+// `final` accepts (by default any non-empty one), from the list's change
+// signals; finishes once `rows` of them have been.
 class FilledCells {
   public:
-    FilledCells(QTreeWidget& list, int column, int rows) : list_(list), filled_(rows, false) {
+    using FinalText = std::function<bool(const QString&)>;
+
+    FilledCells(
+        QTreeWidget& list, int column, int rows,
+        FinalText final = [](const QString& text) { return !text.isEmpty(); })
+        : list_(list), filled_(rows, false), final_(std::move(final)) {
         QObject::connect(list.model(), &QAbstractItemModel::dataChanged, &loop_,
                          [this, column](const QModelIndex& from, const QModelIndex& to) {
                              if (from.column() > column || to.column() < column) {
@@ -125,7 +132,7 @@ class FilledCells {
             return;
         }
         const QTreeWidgetItem* item = list_.topLevelItem(row);
-        if (item == nullptr || item->text(column).isEmpty()) {
+        if (item == nullptr || !final_(item->text(column))) {
             return;
         }
         filled_[row] = true;
@@ -137,6 +144,7 @@ class FilledCells {
 
     QTreeWidget& list_;
     std::vector<bool> filled_;
+    FinalText final_;
     int count_ = 0;
     Clock::time_point done_{};
     QEventLoop loop_;
@@ -209,7 +217,11 @@ int main(int argc, char** argv) {
         probe = std::make_unique<bench::TypingProbe>(application, *window);
         probe->Start();  // runs from the event loop, also inside the click below
     }
-    FilledCells statuses(list, app::kColumnStatus, rows);
+    // Until its final status a row shows its progress ("下载中", "37%").
+    const QStringList finalStatuses = {QStringLiteral(u"下载成功"), QStringLiteral(u"下载失败"),
+                                       QStringLiteral(u"解析失败")};
+    FilledCells statuses(list, app::kColumnStatus, rows,
+                         [&](const QString& text) { return finalStatuses.contains(text); });
     const double downloadCpu = ThreadCpuMilliseconds();
     const auto downloadStart = Clock::now();
     window->DownloadButton()->click();

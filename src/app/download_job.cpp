@@ -16,6 +16,7 @@
 #include "app/playlist_job.h"
 #include "app/site_config.h"
 #include "app/song_status.h"
+#include "app/status_line.h"
 #include "app/thread_count_text.h"
 #include "platform/file_system.h"
 #include "platform/gui_message_pump.h"
@@ -101,6 +102,9 @@ void DownloadAll(const JobWindow& window) {
     const std::shared_ptr<DownloadPlan> plan =
         ReadDownloadPlan(window.controls, folder.path, generation, limits);
     const std::int32_t job = StartDownloadJob(plan);
+    if (window.status) {
+        window.status->WatchDownload(plan);
+    }
     const int rows = static_cast<int>(plan->songs.size());
     for (int row = 0; row < rows; ++row) {
         if (CurrentListGeneration() != generation || !window.Showing()) {
@@ -114,6 +118,7 @@ void DownloadAll(const JobWindow& window) {
             // No worker will ever take them: say so instead of waiting for good.
             for (int rest = row; rest < rows; ++rest) {
                 window.controls.SetCellText(rest, kColumnStatus, Text(kStatusFailed));
+                plan->progress.Finished(rest, SongOutcome::Failed);
             }
             return;
         }

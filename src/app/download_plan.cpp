@@ -34,6 +34,7 @@ std::shared_ptr<DownloadPlan> ReadDownloadPlan(const WindowControls& controls,
     for (std::size_t i = 0; i < named.size(); ++i) {
         plan->songs[named[i]].path = folder + "/" + platform::GbkToUtf8(fileNames[i]);
     }
+    plan->progress.Start(plan->songs.size());
     return plan;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/job_progress.h"
 #include "http/song_fetch.h"
 #include "text/text_types.h"
 
@@ -28,10 +29,12 @@ struct DownloadPlan {
     http::SongFetchLimits limits;
     // Tasks submitted and not yet ended.
     std::atomic<int> unfinished{0};
+    // One entry per row of songs.
+    DownloadProgress progress;
 };
 
 // On the window's thread: reads every row once and gives each row with a link
-// its own file in folder (see UniqueSongFileNames).
+// its own file in folder (see UniqueSongFileNames); its progress starts now.
 std::shared_ptr<DownloadPlan> ReadDownloadPlan(const WindowControls& controls,
                                                const std::string& folder, std::int32_t generation,
                                                const http::SongFetchLimits& limits);

@@ -20,10 +20,23 @@ namespace {
 
 std::atomic<int> tasksRunning{0};
 
+std::string_view StatusText(SongOutcome outcome) {
+    switch (outcome) {
+        case SongOutcome::Saved:
+            return kStatusDone;
+        case SongOutcome::Failed:
+            break;
+        case SongOutcome::NoLink:
+            return kStatusNoLink;
+    }
+    return kStatusFailed;
+}
+
 // Streams link into the file at path; true only for a whole song now in
 // place. On any failure the temporary file goes and an earlier file at path is
 // left as it was.
-bool FetchToFile(const Text& link, const std::string& path, const http::SongFetchLimits& limits) {
+bool FetchToFile(const Text& link, const std::string& path, const http::SongFetchLimits& limits,
+                 const http::SongFetchCallbacks::Progress& progress) {
     const LinkClaim claim(link);
     platform::SongFileWriter writer(path, DownloadTemporaries());
     if (!writer.IsOpen()) {
@@ -31,6 +44,7 @@ bool FetchToFile(const Text& link, const std::string& path, const http::SongFetc
     }
     http::SongFetchCallbacks callbacks;
     callbacks.sink = [&writer](std::span<const std::uint8_t> bytes) { return writer.Write(bytes); };
+    callbacks.progress = progress;
     const http::SongFetchResult result = http::FetchSong(link, callbacks, limits);
     if (!result.Ok() || writer.BytesWritten() == 0) {
         return false;
@@ -66,14 +80,22 @@ void DownloadSong(std::int32_t row, std::int32_t jobKey) {
     }
 
     const PlannedSong& song = plan->songs[static_cast<std::size_t>(row)];
-    std::string_view status = kStatusNoLink;
+    DownloadProgress& progress = plan->progress;
+    SongOutcome outcome = SongOutcome::NoLink;
     if (!song.path.empty()) {
-        status = FetchToFile(song.link, song.path, plan->limits) ? kStatusDone : kStatusFailed;
+        progress.Began(row);
+        const bool saved = FetchToFile(
+            song.link, song.path, plan->limits,
+            [&progress, row](std::uint64_t received, std::optional<std::uint64_t> total) {
+                progress.Received(row, received, total);
+            });
+        outcome = saved ? SongOutcome::Saved : SongOutcome::Failed;
     }
     const JobWindow window = CurrentJobWindow();
     window.caller.Run([&] {
         if (current()) {
-            window.controls.SetCellText(row, kColumnStatus, Text(status));
+            window.controls.SetCellText(row, kColumnStatus, Text(StatusText(outcome)));
+            progress.Finished(row, outcome);  // no progress text replaces this one
         }
     });
 }

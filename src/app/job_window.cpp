@@ -1,11 +1,13 @@
 #include "app/job_window.h"
 
+#include <QStatusBar>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "app/list_generation.h"
 #include "app/main_window.h"
+#include "app/status_line.h"
 
 namespace melvara::app {
 namespace {
@@ -31,7 +33,11 @@ bool JobWindow::Showing() const {
 void AttachJobWindow(MainWindow& window) {
     // The window's own caller closes by itself when the window is destroyed or
     // the application quits.
-    JobWindow jobWindow{window.Controls(), window.ThreadCaller(), QPointer<QWidget>(&window)};
+    // The status bar owns the line and takes it along when the window goes.
+    auto status =
+        std::make_unique<StatusLine>(window.StatusBar(), window.Controls(), window.StatusBar());
+    JobWindow jobWindow{window.Controls(), window.ThreadCaller(), QPointer<QWidget>(&window),
+                        QPointer<StatusLine>(status.release())};
     StartNewListGeneration();
     Attached& attached = TheAttached();
     std::lock_guard lock(attached.mutex);

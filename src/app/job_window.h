@@ -11,6 +11,7 @@
 namespace melvara::app {
 
 class MainWindow;
+class StatusLine;
 
 struct JobWindow {
     WindowControls controls;
@@ -20,13 +21,17 @@ struct JobWindow {
     platform::WindowThreadCaller caller;
     // Only for the window's thread.
     QPointer<QWidget> widget;
+    // Only for the window's thread: the window's status bar and the progress
+    // shown in the list's rows.
+    QPointer<StatusLine> status;
 
     // On the window's thread: false once the window has been closed or destroyed.
     bool Showing() const;
 };
 
-// Makes window the one the jobs work on (on the window's thread). Rows of an
-// earlier window are out of reach from then on.
+// Makes window the one the jobs work on (on the window's thread) and gives it
+// the status line that shows their progress. Rows of an earlier window are out
+// of reach from then on.
 void AttachJobWindow(MainWindow& window);
 
 // The window attached last; an empty one (every access does nothing) before.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QStatusBar>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -16,6 +17,9 @@ namespace melvara::app {
 namespace {
 
 constexpr int kColumnWidths[kColumnCount] = {30, 120, 50, 290, 60};
+// The template's window; the status bar adds its height below it.
+constexpr QRect kTemplateGeometry(50, 50, 588, 405);
+constexpr int kStatusBarHeight = 22;
 
 // At most one repaint per frame of a 60 Hz screen; when a repaint is slow,
 // painting may take a quarter of the window's thread, but typing must still
@@ -28,8 +32,14 @@ constexpr int kFramePerPaintCost = 4;
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
+    // The template's controls keep their places; the bar goes below them.
+    auto statusBar = std::make_unique<QStatusBar>(this);
+    statusBar->setSizeGripEnabled(false);
+    statusBar->setGeometry(0, kTemplateGeometry.height(), kTemplateGeometry.width(),
+                           kStatusBarHeight);
+    statusBar_ = statusBar.release();  // the window owns its children
     // The controls sit at fixed positions; a larger window would only show a gap.
-    setGeometry(50, 50, 588, 405);
+    setGeometry(kTemplateGeometry.adjusted(0, 0, 0, kStatusBarHeight));
     setFixedSize(size());
 
     QFont cjk = font();

@@ -14,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTreeWidget;
 
 namespace Ui {
@@ -50,6 +51,8 @@ class MainWindow : public QWidget {
     QLineEdit* ThreadCountBox() const;
     QPushButton* ParseButton() const;
     QPushButton* DownloadButton() const;
+    // Below the template's controls: how far the jobs have got.
+    QStatusBar* StatusBar() const { return statusBar_; }
 
     // Thread-safe access to this window's controls, valid beyond its lifetime.
     WindowControls Controls() const { return controls_; }
@@ -71,6 +74,7 @@ class MainWindow : public QWidget {
     QBasicTimer paintTimer_;
     Clock::time_point nextPaint_{};
     std::unique_ptr<platform::WindowThreadGate> gate_;
+    QStatusBar* statusBar_ = nullptr;  // a child of the window
     WindowControls controls_;
 };
 

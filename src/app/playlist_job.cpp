@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "app/download_song.h"
+#include "app/job_progress.h"
 #include "app/job_window.h"
 #include "app/list_generation.h"
 #include "app/main_window.h"
 #include "app/notices.h"
 #include "app/site_config.h"
+#include "app/status_line.h"
 #include "http/request_object_fetch.h"
 #include "http/winhttp_fetch.h"
 #include "regex/regex_object.h"
@@ -55,19 +59,24 @@ Text DownloadPageAddress(const Text& songId) {
 void OnParseClicked(const JobWindow& window) {
     const std::int32_t generation = StartNewListGeneration();
     window.controls.ClearRows();
+    auto progress = std::make_shared<ParseProgress>();
     jobsRunning.fetch_add(1);
     try {
-        std::thread([window, generation] {
-            ParsePlaylist(window, generation);
+        std::thread([window, generation, progress] {
+            ParsePlaylist(window, generation, *progress);
             jobsRunning.fetch_sub(1);
         }).detach();
     } catch (const std::system_error&) {
-        // No thread, no job: the list simply stays empty.
+        // No thread, no job: the list simply stays empty, and so does the bar.
         jobsRunning.fetch_sub(1);
+        progress.reset();
+    }
+    if (window.status) {
+        window.status->WatchParse(progress, generation);
     }
 }
 
-void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
+void ParsePlaylist(const JobWindow& window, std::int32_t generation, ParseProgress& progress) {
     const auto current = [generation] { return CurrentListGeneration() == generation; };
     regex::RegexObject regex;
     const Text url = window.controls.EditText(EditRole::UrlBox);
@@ -76,6 +85,7 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
     Bytes body = http::FetchWithRequestObject(url, {.statusCode = &status, .error = &error});
     if (const auto failure = PlaylistFetchFailure(status, error)) {
         // The list stays empty; say why instead of leaving the user guessing.
+        progress.PageFailed(*failure);
         window.caller.Run([&] {
             if (current()) {
                 ShowNotice(PlaylistFailureNotice(*failure));
@@ -85,6 +95,7 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
     }
     SearchPlaylistPage(regex, std::move(body));
     const int count = regex.MatchCount();
+    progress.SongsFound(count);
 
     for (int i = 1; i <= count; ++i) {
         const Text id = regex.SubMatchText(i, 1);
@@ -121,7 +132,9 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation) {
         if (!written) {
             return;
         }
+        progress.SongListed(HasSongLink(link));
     }
+    progress.Ended();
 }
 
 int ParseJobsRunning() {

@@ -18,6 +18,7 @@ class RegexObject;
 namespace melvara::app {
 
 struct JobWindow;
+class ParseProgress;
 
 // A song's MP3 link is cut out of its download page between these markers and
 // written with them; a page without them gives the two markers alone.
@@ -32,8 +33,9 @@ void OnParseClicked(const JobWindow& window);
 
 // The job. Returns when every song has been handled, or as soon as the list
 // it fills has been replaced or the window is gone. A playlist page that
-// cannot be fetched leaves the list empty and tells the user why.
-void ParsePlaylist(const JobWindow& window, std::int32_t generation);
+// cannot be fetched leaves the list empty and tells the user why. Reports how
+// far it has got into progress.
+void ParsePlaylist(const JobWindow& window, std::int32_t generation, ParseProgress& progress);
 
 // Runs the song pattern over a playlist page's body (UTF-8, read up to its
 // first zero byte); the songs are regex's matches, group 1 the ID and group 2

@@ -33,7 +33,9 @@ struct SongFetchCallbacks {
     std::function<bool(std::span<const std::uint8_t>)> sink;
     // Optional: bytes handed to the sink so far and the announced length, when
     // known; called after every piece the sink took.
-    std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)> progress;
+    using Progress =
+        std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
+    Progress progress;
 };
 
 struct SongFetchResult {

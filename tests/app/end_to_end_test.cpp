@@ -43,55 +43,18 @@
 #include "platform/song_file_writer.h"
 #include "threadpool/thread_pool.h"
 
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "jobs_fixture.h"
 
 namespace melvara::app {
 namespace {
+
+using namespace jobs_test;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tools::Mp3Behaviour;
 using tools::PageEncoding;
 using tools::Song;
-
-constexpr int kWaitMs = 60000;
-
-QString U(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
-const QString kDone = QStringLiteral(u"下载成功");
-const QString kFailed = QStringLiteral(u"下载失败");
-const QString kNoLink = QStringLiteral(u"解析失败");
-
-class TempDir {
-  public:
-    TempDir()
-        : path_(fs::temp_directory_path() /
-                ("melvara-jobs-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-Song MakeSong(std::string id, std::string name, std::size_t size = 64 * 1024) {
-    Song song;
-    song.id = std::move(id);
-    song.name = std::move(name);
-    song.mp3Size = size;
-    return song;
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -127,102 +90,6 @@ std::string Repeat(const std::string& unit, int count) {
     }
     return out;
 }
-
-class JobsTest : public testing::Test {
-  protected:
-    void StartSite(std::vector<Song> catalogue) {
-        tools::DemoSiteOptions options;
-        options.catalogue = std::move(catalogue);
-        options.certificateDir = temp_.path() / "certs";
-        site_ = std::make_unique<tools::DemoSite>(options);
-        site_->Start();
-        setenv("MELVARA_SITE_HOST", site_->SiteHost().c_str(), 1);
-        setenv("CURL_CA_BUNDLE", site_->CaFile().c_str(), 1);
-    }
-
-    // What start-up does, with the window's creation handler left out.
-    void OpenWindow(std::unique_ptr<threadpool::ThreadPool> pool = nullptr) {
-        if (pool) {
-            InstallDownloadPool(std::move(pool));
-        } else {
-            InstallDownloadPool();
-        }
-        window_ = std::make_unique<MainWindow>();
-        ConnectJobs(*window_);
-        window_->show();
-    }
-
-    void TearDown() override {
-        window_.reset();
-        platform::RunExitRoutines();
-        site_.reset();  // cuts slow responses short
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return ParseJobsRunning() == 0 && DownloadTasksRunning() == 0; }, kWaitMs));
-    }
-
-    void SetBox(QLineEdit* box, const QString& text) { box->setText(text); }
-
-    void ClickParseAndWait() {
-        QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return ParseJobsRunning() == 0; }, kWaitMs));
-    }
-
-    void ClickDownload() { QTest::mouseClick(window_->DownloadButton(), Qt::LeftButton); }
-
-    struct Notice {
-        QString text;
-        QString title;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
-    };
-    // Answers the first message box that opens while until() is false (or,
-    // without until, while act() runs); what it said, if one opened.
-    static std::optional<Notice> AnswerNotice(const std::function<void()>& act,
-                                              const std::function<bool()>& until = nullptr) {
-        std::optional<Notice> seen;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || seen) {
-                return;
-            }
-            seen = Notice{box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
-            box->button(QMessageBox::Ok)->click();
-        });
-        answer.start(10);
-        act();  // a box opened on this thread returns once answered
-        if (until) {
-            EXPECT_TRUE(QTest::qWaitFor(until, kWaitMs));
-        }
-        return seen;
-    }
-
-    std::optional<Notice> ClickDownloadForNotice() {
-        return AnswerNotice([this] { ClickDownload(); });
-    }
-
-    // Every task submitted so far has ended.
-    static bool DownloadsSettled() {
-        threadpool::ThreadPool* pool = DownloadPool();
-        return (pool == nullptr || pool->IsIdle()) && DownloadTasksRunning() == 0;
-    }
-
-    void ClickDownloadAndWait() {
-        ClickDownload();
-        ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
-    }
-
-    int Rows() const { return window_->SongList()->topLevelItemCount(); }
-    QString Cell(int row, int column) const {
-        return window_->SongList()->topLevelItem(row)->text(column);
-    }
-
-    QString LinkOf(const std::string& id) const { return U(site_->Mp3Url(id)); }
-
-    TempDir temp_;
-    std::unique_ptr<tools::DemoSite> site_;
-    std::unique_ptr<MainWindow> window_;
-};
 
 // One song of the main playlist and what should become of it.
 struct Expected {
@@ -673,7 +540,7 @@ TEST_F(JobsTest, ClosingTheWindowMidDownloadEndsPromptly) {
                    site_->RequestsFor(tools::Mp3Path("x1", false)) == 1;
         },
         kWaitMs));
-    ASSERT_EQ(Cell(0, kColumnStatus), QString());  // still on its way
+    ASSERT_FALSE(IsFinalStatus(Cell(0, kColumnStatus)));  // still on its way
 
     // What start-up does once the loop has ended: the window goes, then the
     // exit routines run.

@@ -2,11 +2,12 @@
 melvara_add_test(app_job_rules_tests
   SOURCES song_file_name_test.cpp thread_count_text_test.cpp link_claim_test.cpp
           unique_song_file_names_test.cpp download_folder_test.cpp playlist_failure_test.cpp
+          progress_texts_test.cpp job_progress_test.cpp
   LIBS melvara_app)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 melvara_add_test(app_jobs_tests
-  SOURCES end_to_end_test.cpp
+  SOURCES end_to_end_test.cpp progress_test.cpp
   LIBS melvara_app melvara_demo_site melvara_platform_net Qt6::Test melvara_gui_test_main
   GUI
   TIMEOUT 180)

@@ -57,6 +57,11 @@ class Script {
         return window_->SongList()->topLevelItem(row)->text(melvara::app::kColumnStatus);
     }
 
+    // A row's last word, as against its progress or nothing yet.
+    static bool IsFinal(const QString& status) {
+        return status == QStringLiteral(u"下载成功") || status == QStringLiteral(u"下载失败");
+    }
+
     void Step() {
         if (window_.isNull()) {
             timer_.stop();
@@ -75,8 +80,8 @@ class Script {
             window_->ThreadCountBox()->setText(QStringLiteral("3"));
             window_->DownloadButton()->click();
             step_ = 2;
-        } else if (step_ == 2 && !Status(1).isEmpty() && !Status(2).isEmpty() &&
-                   Status(0).isEmpty() && melvara::app::DownloadTasksRunning() == 1) {
+        } else if (step_ == 2 && IsFinal(Status(1)) && IsFinal(Status(2)) && !IsFinal(Status(0)) &&
+                   melvara::app::DownloadTasksRunning() == 1) {
             if (hold_) {
                 if (!TemporaryInFolder()) {
                     return;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -58,7 +59,10 @@ QString U(const char* utf8) {
 TEST(MainWindow, EveryControlIsWhereTheTemplatePutsIt) {
     MainWindow window;
     EXPECT_EQ(window.windowTitle(), U("Melvara - Orvell"));
-    EXPECT_EQ(window.geometry(), QRect(50, 50, 588, 405));
+    // The template's 588 x 405, and the status bar below its controls.
+    EXPECT_EQ(window.geometry(), QRect(50, 50, 588, 427));
+    EXPECT_EQ(window.StatusBar()->geometry(), QRect(0, 405, 588, 22));
+    EXPECT_EQ(window.StatusBar()->currentMessage(), QString());
 
     const struct {
         const char* formName;

@@ -44,13 +44,14 @@ TEST(DemoSiteCommandLine, SizesAndArguments) {
 
     const ParsedCommandLine good =
         ParseCommandLine({"--port", "8443", "--bind", "127.0.0.2", "--dir", "/tmp/x", "--songs",
-                          "500", "--size", "4MiB"});
+                          "500", "--size", "4MiB", "--delay", "20"});
     EXPECT_EQ(good.error, "");
     EXPECT_EQ(good.commandLine.port, 8443);
     EXPECT_EQ(good.commandLine.bind, "127.0.0.2");
     EXPECT_EQ(good.commandLine.dir, "/tmp/x");
     EXPECT_EQ(good.commandLine.songs, 500u);
     EXPECT_EQ(good.commandLine.size, 4u * 1024 * 1024);
+    EXPECT_EQ(good.commandLine.delayMs, 20u);
 
     for (const std::vector<std::string>& bad :
          std::vector<std::vector<std::string>>{{"--port"},
@@ -59,6 +60,7 @@ TEST(DemoSiteCommandLine, SizesAndArguments) {
                                                {"--songs", "-3"},
                                                {"--bogus"},
                                                {"--size", "lots"},
+                                               {"--delay", "60001"},
                                                {"--dir", ""},
                                                {"--bind", "0.0.0.0"}}) {
         EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];

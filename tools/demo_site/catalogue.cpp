@@ -66,6 +66,10 @@ std::string CatalogueProblem(const std::vector<Song>& songs) {
         if (song.dropAfterBytes && *song.dropAfterBytes > song.mp3Size) {
             return "song " + song.id + ": drop point beyond the end of the body";
         }
+        if (!std::is_sorted(song.holdsAt.begin(), song.holdsAt.end()) ||
+            (!song.holdsAt.empty() && song.holdsAt.back() >= song.mp3Size)) {
+            return "song " + song.id + ": hold points must ascend within the body";
+        }
         const bool labelOk =
             std::all_of(song.charsetLabel.begin(), song.charsetLabel.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';

@@ -35,6 +35,10 @@ struct Song {
     std::optional<std::size_t> dropAfterBytes;
     std::chrono::milliseconds firstByteDelay{0};  // before the MP3 response starts
     std::chrono::milliseconds chunkDelay{0};      // before each further 64 KiB of body
+    bool chunked = false;  // no Content-Length: the body comes in chunked framing
+    // Offsets into the body, ascending: at each the body stops until the site
+    // is told to go on (DemoSite::ReleaseHold), so a client can be watched mid-song.
+    std::vector<std::size_t> holdsAt;
 };
 
 // About twenty well-known old songs with a mix of UTF-8 and GBK download pages, one page

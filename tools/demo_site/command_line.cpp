@@ -69,7 +69,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (option != "--port" && option != "--bind" && option != "--dir" && option != "--songs" &&
-            option != "--size") {
+            option != "--size" && option != "--delay") {
             parsed.error = "unknown argument: " + option;
             return parsed;
         }
@@ -104,6 +104,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 parsed.error = "--songs wants a number from 0 to 100000, not " + value;
                 return parsed;
             }
+        } else if (option == "--delay") {
+            const auto delay = ParseCount(value, 60000);
+            if (!delay) {
+                parsed.error = "--delay wants milliseconds from 0 to 60000, not " + value;
+                return parsed;
+            }
+            line.delayMs = *delay;
         } else {
             const auto size = ParseByteSize(value);
             if (!size) {
@@ -127,7 +134,7 @@ std::filesystem::path DefaultCertificateDir() {
 
 std::string Usage() {
     return "usage: melvara-demo-site [--port N] [--bind ADDRESS] [--dir DIR] [--songs N] "
-           "[--size BYTES]\n"
+           "[--size BYTES] [--delay MS]\n"
            "Serves the demo music site over HTTPS on loopback until SIGINT or SIGTERM.\n"
            "  --port N      port to listen on (default 0: any free port)\n"
            "  --bind ADDR   loopback address to listen on (default 127.0.0.1)\n"
@@ -135,6 +142,8 @@ std::string Usage() {
            "                $XDG_RUNTIME_DIR/melvara-demo-site or /tmp/melvara-demo-site-UID)\n"
            "  --songs N     serve N generated songs instead of the built-in catalogue\n"
            "  --size BYTES  MP3 size of generated songs, e.g. 4MiB (default 1MiB)\n"
+           "  --delay MS    pause before each further 64 KiB of every MP3, to watch\n"
+           "                downloads progress (default 0)\n"
            "Prints one line once listening: port=N playlist=URL ca=PATH\n";
 }
 

@@ -81,6 +81,14 @@ class DemoSite::Impl {
         const std::lock_guard lock(recordMutex_);
         return counts_;
     }
+    void ReleaseHold(const std::string& songId) {
+        {
+            const std::lock_guard lock(stopMutex_);
+            ++holdReleases_[songId];
+        }
+        stopSignal_.notify_all();
+    }
+
     std::size_t RequestsFor(const std::string& path) const {
         const std::lock_guard lock(recordMutex_);
         const auto found = perPath_.find(path);
@@ -98,6 +106,14 @@ class DemoSite::Impl {
     void ServeMp3(const std::string& path, httplib::Response& response);
     // Waits for delay; false when the site is being stopped meanwhile.
     bool Pause(std::chrono::milliseconds delay);
+    // Waits for a ReleaseHold of the song and takes it; false when the site is
+    // being stopped.
+    bool AwaitRelease(const std::string& songId);
+    // Serves the next piece of song's body at offset (at most length bytes):
+    // waits where the song says, then writes. passedHolds counts the hold
+    // points this response has got past.
+    bool WriteBodyPiece(const Song& song, bool alternative, std::size_t end, std::size_t offset,
+                        std::size_t length, std::size_t& passedHolds, httplib::DataSink& sink);
 
     DemoSiteOptions options_;
     std::map<std::string, std::size_t> byId_;
@@ -111,6 +127,7 @@ class DemoSite::Impl {
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;
     std::atomic<bool> stopping_{false};
+    std::map<std::string, std::size_t> holdReleases_;  // by song id; guarded by stopMutex_
 
     mutable std::mutex recordMutex_;
     RequestCounts counts_;
@@ -206,6 +223,43 @@ bool DemoSite::Impl::Pause(std::chrono::milliseconds delay) {
     return !stopping_.load();
 }
 
+bool DemoSite::Impl::AwaitRelease(const std::string& songId) {
+    std::unique_lock lock(stopMutex_);
+    std::size_t& releases = holdReleases_[songId];
+    stopSignal_.wait(lock, [this, &releases] { return stopping_.load() || releases > 0; });
+    if (stopping_.load()) {
+        return false;
+    }
+    --releases;
+    return true;
+}
+
+bool DemoSite::Impl::WriteBodyPiece(const Song& song, bool alternative, std::size_t end,
+                                    std::size_t offset, std::size_t length,
+                                    std::size_t& passedHolds, httplib::DataSink& sink) {
+    // Returning false makes httplib close the connection: a truncated body.
+    if (offset >= end) {
+        return false;
+    }
+    if (!Pause(offset > 0 ? song.chunkDelay : std::chrono::milliseconds(0))) {
+        return false;
+    }
+    while (passedHolds < song.holdsAt.size() && offset >= song.holdsAt[passedHolds]) {
+        if (!AwaitRelease(song.id)) {
+            return false;
+        }
+        ++passedHolds;
+    }
+    // A piece never runs past the next hold, so the client sees exactly the
+    // bytes before it.
+    const std::size_t limit =
+        passedHolds < song.holdsAt.size() ? std::min(end, song.holdsAt[passedHolds]) : end;
+    const std::size_t count = std::min({length, kChunkSize, limit - offset});
+    std::string chunk(count, '\0');
+    FillMp3Bytes(song, alternative, offset, chunk.data(), count);
+    return sink.write(chunk.data(), chunk.size());
+}
+
 void DemoSite::Impl::Record(const httplib::Request& request) {
     const std::lock_guard lock(recordMutex_);
     switch (KindOf(request.path)) {
@@ -292,21 +346,25 @@ void DemoSite::Impl::ServeMp3(const std::string& path, httplib::Response& respon
     }
     const std::size_t end =
         song.mp3 == Mp3Behaviour::DropMidBody ? song.dropAfterBytes.value_or(size / 2) : size;
+    // Each response counts the hold points it has passed.
+    auto passedHolds = std::make_shared<std::size_t>(0);
+    if (song.chunked) {
+        response.set_chunked_content_provider("audio/mpeg", [this, &song, alternative, end, size,
+                                                             passedHolds](std::size_t offset,
+                                                                          httplib::DataSink& sink) {
+            if (offset >= size) {
+                sink.done();
+                return true;
+            }
+            return WriteBodyPiece(song, alternative, end, offset, kChunkSize, *passedHolds, sink);
+        });
+        return;
+    }
     response.set_content_provider(
         size, "audio/mpeg",
-        [this, &song, alternative, end](std::size_t offset, std::size_t length,
-                                        httplib::DataSink& sink) {
-            // Returning false makes httplib close the connection: a truncated body.
-            if (offset >= end) {
-                return false;
-            }
-            if (!Pause(offset > 0 ? song.chunkDelay : std::chrono::milliseconds(0))) {
-                return false;
-            }
-            const std::size_t count = std::min({length, kChunkSize, end - offset});
-            std::string chunk(count, '\0');
-            FillMp3Bytes(song, alternative, offset, chunk.data(), count);
-            return sink.write(chunk.data(), chunk.size());
+        [this, &song, alternative, end, passedHolds](std::size_t offset, std::size_t length,
+                                                     httplib::DataSink& sink) {
+            return WriteBodyPiece(song, alternative, end, offset, length, *passedHolds, sink);
         });
 }
 
@@ -352,6 +410,10 @@ const std::vector<Song>& DemoSite::Catalogue() const {
 
 RequestCounts DemoSite::Counts() const {
     return impl_->Counts();
+}
+
+void DemoSite::ReleaseHold(const std::string& songId) {
+    impl_->ReleaseHold(songId);
 }
 
 std::size_t DemoSite::RequestsFor(const std::string& path) const {

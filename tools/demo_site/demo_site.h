@@ -70,6 +70,10 @@ class DemoSite {
     std::filesystem::path CaFile() const;
     const std::vector<Song>& Catalogue() const;
 
+    // Lets one response of the song waiting at a hold point (Song::holdsAt)
+    // go on; a release given before it waits is kept for when it does.
+    void ReleaseHold(const std::string& songId);
+
     RequestCounts Counts() const;
     std::size_t RequestsFor(const std::string& path) const;
 

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         options.certificateDir = line.dir.empty() ? DefaultCertificateDir() : line.dir;
         if (line.songs) {
             options.catalogue = GeneratedCatalogue(*line.songs, line.size);
+        }
+        for (Song& song : options.catalogue) {
+            song.chunkDelay = std::chrono::milliseconds(line.delayMs);
         }
         DemoSite site(std::move(options));
         site.Start();
