@@ -96,6 +96,28 @@ std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lin
     return length;
 }
 
+// Without chunked framing, Content-Length values that are not one plain number
+// leave the body's end unknowable (libcurl would silently go by one of them):
+// such a head is no response to read.
+bool HasInvalidLength(const std::vector<std::string>& lines) {
+    if (NamesHeader(lines, "Transfer-Encoding:")) {
+        return false;
+    }
+    std::optional<std::string_view> first;
+    for (const auto& line : lines) {
+        if (!StartsWithNoCase(line, "Content-Length:")) {
+            continue;
+        }
+        const std::string_view value = ValueOf(line);
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos ||
+            (first && *first != value)) {
+            return true;
+        }
+        first = value;
+    }
+    return false;
+}
+
 // What the callbacks see of one exchange. The callbacks run inside libcurl's C
 // frames, so none of them lets an exception out: a failure there is reported
 // to libcurl as a failed write or an abort, and recorded in `error`.
@@ -170,6 +192,9 @@ struct Exchange {
     // The last response's head: its announced length is checked against the cap
     // before any body, then the caller's own check runs.
     bool FinalHead(long code) {
+        if (HasInvalidLength(result.headerLines)) {
+            return Stop(TransferError::Incomplete);
+        }
         const std::optional<std::uint64_t> announced = AnnouncedLength(result.headerLines);
         const bool bodyless = request.method == "HEAD" || code == 204 || code == 304;
         if (!bodyless && announced && *announced > request.maxBodyBytes) {
