@@ -301,9 +301,13 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
+    return Utf16ToGbk(Utf8ToUtf16(utf8));
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string wide;
     text::DecodeUtf8(utf8, wide);
-    return Utf16ToGbk(wide);
+    return wide;
 }
 
 }  // namespace melvara::platform
