@@ -182,10 +182,18 @@ struct Exchange {
             headComplete = headEnded && !followed;
             return !headComplete || FinalHead(code);
         }
-        if (StartsWithNoCase(line, "Location:") && !ValueOf(line).empty()) {
+        if ((line.front() == ' ' || line.front() == '\t') && !result.headerLines.empty()) {
+            // An obsolete folded line continues the header before it; read
+            // apart, "Content-Type:" and " text/plain" would hide the type.
+            line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+            result.headerLines.back().append(" ").append(line);
+        } else {
+            result.headerLines.emplace_back(line);
+        }
+        if (StartsWithNoCase(result.headerLines.back(), "Location:") &&
+            !ValueOf(result.headerLines.back()).empty()) {
             hasLocation = true;
         }
-        result.headerLines.emplace_back(line);
         return true;
     }
 
