@@ -374,25 +374,6 @@ TransferError ErrorOf(CURLcode code, const Exchange& exchange) {
 
 }  // namespace
 
-bool CanDecodeContentCoding(std::string_view coding) {
-    if (EqualNoCase(coding, "identity")) {
-        return true;
-    }
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    const auto has = [info](int feature) { return info != nullptr && (info->features & feature); };
-    if (EqualNoCase(coding, "gzip") || EqualNoCase(coding, "x-gzip") ||
-        EqualNoCase(coding, "deflate")) {
-        return has(CURL_VERSION_LIBZ);
-    }
-    if (EqualNoCase(coding, "br")) {
-        return has(CURL_VERSION_BROTLI);
-    }
-    if (EqualNoCase(coding, "zstd")) {
-        return has(CURL_VERSION_ZSTD);
-    }
-    return false;
-}
-
 std::string EscapeRequestTarget(std::string_view target) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -503,11 +484,6 @@ TransferResult PerformTransfer(const TransferRequest& request) {
             curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyCredentials.user.c_str());
             curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyCredentials.password.c_str());
         }
-    }
-    if (request.decodeContent) {
-        // Every coding libcurl was built with; a caller's own Accept-Encoding line
-        // still decides what is asked for.
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     }
 
     // The connect time-out covers the TLS handshake: a server that accepts the
