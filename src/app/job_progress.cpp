@@ -97,6 +97,10 @@ void ParseProgress::PageFailed(http::FetchError failure) {
     phase_ = Phase::Failed;
 }
 
+void ParseProgress::PageUnreadable() {
+    phase_ = Phase::Unreadable;
+}
+
 void ParseProgress::SongsFound(int count) {
     found_ = count;
     phase_ = Phase::Listing;

@@ -73,7 +73,7 @@ class DownloadProgress {
 // One playlist parse.
 class ParseProgress {
   public:
-    enum class Phase { FetchingPage, Listing, Done, Failed };
+    enum class Phase { FetchingPage, Listing, Done, Failed, Unreadable };
     struct Snapshot {
         Phase phase = Phase::FetchingPage;
         int found = 0;        // songs on the page
@@ -83,8 +83,10 @@ class ParseProgress {
     };
 
     // On the job's thread, in this order: the page could not be fetched, or
-    // it was and held count songs; each song listed; the last one listed.
+    // could not be searched, or it was and held count songs; each song listed;
+    // the last one listed.
     void PageFailed(http::FetchError failure);
+    void PageUnreadable();
     void SongsFound(int count);
     void SongListed(bool hasLink);
     void Ended();

@@ -83,17 +83,25 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation, ParseProgre
     int status = 0;
     http::FetchError error = http::FetchError::None;
     Bytes body = http::FetchWithRequestObject(url, {.statusCode = &status, .error = &error});
-    if (const auto failure = PlaylistFetchFailure(status, error)) {
-        // The list stays empty; say why instead of leaving the user guessing.
-        progress.PageFailed(*failure);
+    // The list stays empty; say why instead of leaving the user guessing.
+    const auto sayWhyEmpty = [&](std::string_view notice) {
         window.caller.Run([&] {
             if (current()) {
-                ShowNotice(PlaylistFailureNotice(*failure));
+                ShowNotice(notice);
             }
         });
+    };
+    if (const auto failure = PlaylistFetchFailure(status, error)) {
+        progress.PageFailed(*failure);
+        sayWhyEmpty(PlaylistFailureNotice(*failure));
         return;
     }
-    SearchPlaylistPage(regex, std::move(body));
+    if (!SearchPlaylistPage(regex, std::move(body))) {
+        // The engine gave up on the page: a part of its songs would pass for all.
+        progress.PageUnreadable();
+        sayWhyEmpty(kPlaylistUnreadableNotice);
+        return;
+    }
     const int count = regex.MatchCount();
     progress.SongsFound(count);
 

@@ -88,6 +88,9 @@ void StatusLine::RefreshParse() {
         case ParseProgress::Phase::Failed:
             Show(PlaylistFailureNotice(parse.failure));
             break;
+        case ParseProgress::Phase::Unreadable:
+            Show(Text(kPlaylistUnreadableNotice));
+            break;
     }
     StopWatching();
 }

@@ -1,5 +1,6 @@
 # The two HTTP clients: the request-object fetch and the WinHttp fetch.
 target_sources(melvara_http PRIVATE
+  content_decoder.cpp
   header_lines.cpp
   song_checks.cpp
   song_fetch.cpp
@@ -8,5 +9,9 @@ target_sources(melvara_http PRIVATE
   transfer_error.cpp
   wide_text.cpp
   winhttp_fetch.cpp)
-# The request object's header is part of the fetch's interface.
-target_link_libraries(melvara_http PUBLIC melvara_platform_net PRIVATE melvara_platform_core)
+# The request object's header is part of the fetch's interface; zlib undoes a
+# song's content coding.
+find_package(ZLIB REQUIRED)
+target_link_libraries(melvara_http
+  PUBLIC melvara_platform_net
+  PRIVATE melvara_platform_core ZLIB::ZLIB)

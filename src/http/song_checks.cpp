@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "http/content_decoder.h"
 #include "platform/ascii_case.h"
 
 namespace melvara::http {
@@ -81,8 +82,11 @@ FetchError JudgeSongHead(const platform::ResponseHead& head) {
             return FetchError::NotAudio;
         }
     }
-    if (!EachListItem(head.headerLines, "Content-Encoding:", [](std::string_view coding) {
-            return platform::CanDecodeContentCoding(coding);
+    // One coding at most is undone: a stack of them is refused.
+    int codings = 0;
+    if (!EachListItem(head.headerLines, "Content-Encoding:", [&](std::string_view coding) {
+            codings += EqualNoCase(coding, "identity") ? 0 : 1;
+            return ContentDecoder::CanUndo(coding) && codings <= 1;
         })) {
         return FetchError::NotAudio;
     }
@@ -102,6 +106,17 @@ FetchError JudgeSongHead(const platform::ResponseHead& head) {
         return FetchError::Incomplete;
     }
     return FetchError::None;
+}
+
+std::string ContentCodingOf(const platform::ResponseHead& head) {
+    std::string found;
+    EachListItem(head.headerLines, "Content-Encoding:", [&](std::string_view coding) {
+        if (!EqualNoCase(coding, "identity")) {
+            found.assign(coding);
+        }
+        return true;
+    });
+    return found;
 }
 
 BodyStart JudgeBodyStart(std::span<const std::uint8_t> start, bool whole) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "http/fetch_error.h"
@@ -17,9 +18,12 @@ namespace melvara::http {
 bool IsFetchableSongLink(std::string_view link);
 
 // None when the head may carry a song: status 200 (no range is ever asked
-// for), no text page's media type, only content codings that can be undone,
+// for), no text page's media type, at most one content coding, one that can be undone,
 // and a body whose end can be told (a Content-Length or chunked framing).
 FetchError JudgeSongHead(const platform::ResponseHead& head);
+
+// The content coding a head that passed JudgeSongHead names; empty for none.
+std::string ContentCodingOf(const platform::ResponseHead& head);
 
 enum class BodyStart {
     NeedMore,  // too few bytes to tell yet

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/content_decoder.h"
 #include "http/header_lines.h"
 #include "http/request_object_fetch.h"
 #include "http/song_checks.h"
@@ -24,7 +25,8 @@ constexpr std::size_t kJudgedStart = 512;
 // body's start is judged, then passes everything through and reports progress.
 class SongBody {
   public:
-    explicit SongBody(const SongFetchCallbacks& callbacks) : callbacks_(callbacks) {}
+    SongBody(const SongFetchCallbacks& callbacks, std::uint64_t maxBytes)
+        : callbacks_(callbacks), maxBytes_(maxBytes) {}
 
     void SetAnnouncedLength(std::optional<std::uint64_t> total) { total_ = total; }
 
@@ -60,6 +62,11 @@ class SongBody {
     // The caller's callbacks may throw (out of memory while writing): that ends
     // this song, never the program.
     bool Pass(std::span<const std::uint8_t> bytes) {
+        // The transfer caps the coded bytes; this caps what they decode to.
+        if (bytes.size() > maxBytes_ - passed_) {
+            verdict_ = FetchError::TooLarge;
+            return false;
+        }
         try {
             if (!callbacks_.sink || !callbacks_.sink(bytes)) {
                 verdict_ = FetchError::WriteFailed;
@@ -77,6 +84,7 @@ class SongBody {
     }
 
     const SongFetchCallbacks& callbacks_;
+    const std::uint64_t maxBytes_;
     std::vector<std::uint8_t> held_;
     bool judged_ = false;
     std::uint64_t passed_ = 0;
@@ -107,7 +115,6 @@ platform::TransferRequest SongRequest(const Text& link, const SongFetchLimits& l
     request.timeouts = {t, t, t, t};
     request.stall = {limits.stallBytes, limits.stallSeconds};
     request.maxBodyBytes = limits.maxBytes;
-    request.decodeContent = true;
     return request;
 }
 
@@ -121,13 +128,29 @@ SongFetchResult Fetch(const Text& link, const SongFetchCallbacks& callbacks,
     }
     platform::TransferRequest request = SongRequest(link, limits);
     FetchError headVerdict = FetchError::None;
-    SongBody body(callbacks);
+    SongBody body(callbacks, limits.maxBytes);
+    // A coding the server applies anyway is undone here rather than by the
+    // transfer, which would take a coded stream cut short for a whole one.
+    std::optional<ContentDecoder> decoder;
+    bool undecodable = false;
     request.acceptHead = [&](const platform::ResponseHead& head) {
         headVerdict = JudgeSongHead(head);
         body.SetAnnouncedLength(ProgressTotal(head));
+        if (headVerdict == FetchError::None) {
+            decoder.emplace(ContentCodingOf(head));
+        }
         return headVerdict == FetchError::None;
     };
-    request.sink = [&](std::span<const std::uint8_t> bytes) { return body.Take(bytes); };
+    const ContentDecoder::Sink decoded = [&](std::span<const std::uint8_t> bytes) {
+        return body.Take(bytes);
+    };
+    request.sink = [&](std::span<const std::uint8_t> bytes) {
+        if (decoder->Feed(bytes, decoded)) {
+            return true;
+        }
+        undecodable = !decoder->SinkRefused();
+        return false;
+    };
 
     const platform::TransferResult result = platform::PerformTransfer(request);
     if (headVerdict != FetchError::None) {
@@ -136,10 +159,13 @@ SongFetchResult Fetch(const Text& link, const SongFetchCallbacks& callbacks,
     if (body.Verdict() != FetchError::None) {
         return {body.Verdict()};
     }
+    if (undecodable) {
+        return {FetchError::NotAudio};
+    }
     if (result.error != platform::TransferError::None) {
         return {FetchErrorOf(result.error)};
     }
-    if (result.outcome != platform::TransferOutcome::Complete) {
+    if (result.outcome != platform::TransferOutcome::Complete || !decoder || !decoder->Ended()) {
         return {FetchError::Incomplete};
     }
     if (!body.Finish()) {

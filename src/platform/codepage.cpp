@@ -97,11 +97,15 @@ std::string GbkToUtf8(std::string_view gbk) {
     return text;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
+std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string wide;
     if (!codepage_backend::Decode(Encoding::kUtf8, utf8, wide))
         wide.clear();
-    return Utf16ToGbk(wide);
+    return wide;
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+    return Utf16ToGbk(Utf8ToUtf16(utf8));
 }
 
 }  // namespace melvara::platform

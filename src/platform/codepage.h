@@ -31,5 +31,6 @@ std::u16string GbkToUtf16(std::string_view gbk);
 std::string Utf16ToGbk(std::u16string_view utf16);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+std::u16string Utf8ToUtf16(std::string_view utf8);
 
 }  // namespace melvara::platform

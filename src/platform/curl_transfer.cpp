@@ -96,6 +96,28 @@ std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lin
     return length;
 }
 
+// Without chunked framing, Content-Length values that are not one plain number
+// leave the body's end unknowable (libcurl would silently go by one of them):
+// such a head is no response to read.
+bool HasInvalidLength(const std::vector<std::string>& lines) {
+    if (NamesHeader(lines, "Transfer-Encoding:")) {
+        return false;
+    }
+    std::optional<std::string_view> first;
+    for (const auto& line : lines) {
+        if (!StartsWithNoCase(line, "Content-Length:")) {
+            continue;
+        }
+        const std::string_view value = ValueOf(line);
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos ||
+            (first && *first != value)) {
+            return true;
+        }
+        first = value;
+    }
+    return false;
+}
+
 // What the callbacks see of one exchange. The callbacks run inside libcurl's C
 // frames, so none of them lets an exception out: a failure there is reported
 // to libcurl as a failed write or an abort, and recorded in `error`.
@@ -160,16 +182,27 @@ struct Exchange {
             headComplete = headEnded && !followed;
             return !headComplete || FinalHead(code);
         }
-        if (StartsWithNoCase(line, "Location:") && !ValueOf(line).empty()) {
+        if ((line.front() == ' ' || line.front() == '\t') && !result.headerLines.empty()) {
+            // An obsolete folded line continues the header before it; read
+            // apart, "Content-Type:" and " text/plain" would hide the type.
+            line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+            result.headerLines.back().append(" ").append(line);
+        } else {
+            result.headerLines.emplace_back(line);
+        }
+        if (StartsWithNoCase(result.headerLines.back(), "Location:") &&
+            !ValueOf(result.headerLines.back()).empty()) {
             hasLocation = true;
         }
-        result.headerLines.emplace_back(line);
         return true;
     }
 
     // The last response's head: its announced length is checked against the cap
     // before any body, then the caller's own check runs.
     bool FinalHead(long code) {
+        if (HasInvalidLength(result.headerLines)) {
+            return Stop(TransferError::Incomplete);
+        }
         const std::optional<std::uint64_t> announced = AnnouncedLength(result.headerLines);
         const bool bodyless = request.method == "HEAD" || code == 204 || code == 304;
         if (!bodyless && announced && *announced > request.maxBodyBytes) {
@@ -341,25 +374,6 @@ TransferError ErrorOf(CURLcode code, const Exchange& exchange) {
 
 }  // namespace
 
-bool CanDecodeContentCoding(std::string_view coding) {
-    if (EqualNoCase(coding, "identity")) {
-        return true;
-    }
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    const auto has = [info](int feature) { return info != nullptr && (info->features & feature); };
-    if (EqualNoCase(coding, "gzip") || EqualNoCase(coding, "x-gzip") ||
-        EqualNoCase(coding, "deflate")) {
-        return has(CURL_VERSION_LIBZ);
-    }
-    if (EqualNoCase(coding, "br")) {
-        return has(CURL_VERSION_BROTLI);
-    }
-    if (EqualNoCase(coding, "zstd")) {
-        return has(CURL_VERSION_ZSTD);
-    }
-    return false;
-}
-
 std::string EscapeRequestTarget(std::string_view target) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -470,11 +484,6 @@ TransferResult PerformTransfer(const TransferRequest& request) {
             curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyCredentials.user.c_str());
             curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyCredentials.password.c_str());
         }
-    }
-    if (request.decodeContent) {
-        // Every coding libcurl was built with; a caller's own Accept-Encoding line
-        // still decides what is asked for.
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     }
 
     // The connect time-out covers the TLS handshake: a server that accepts the

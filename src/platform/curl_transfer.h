@@ -69,8 +69,6 @@ struct TransferRequest {
     bool verifyHost = true;
     // Cookies set by responses are sent again within this exchange's redirects.
     bool cookieEngine = false;
-    // Undo the content codings libcurl was built with (CanDecodeContentCoding).
-    bool decodeContent = false;
 
     // Optional: judges the final response's head; false stops the exchange
     // with TransferError::Refused before any of its body is taken.
@@ -111,9 +109,6 @@ struct TransferResult {
 };
 
 TransferResult PerformTransfer(const TransferRequest& request);
-
-// Whether a decodeContent transfer undoes this content coding ("gzip", "br", ...).
-bool CanDecodeContentCoding(std::string_view coding);
 
 // Percent-escapes the bytes that may not stand in a request target as they are
 // (controls, space, and every byte of a UTF-8 sequence).

@@ -1,6 +1,5 @@
 #include "platform/request_object.h"
 
-#include <algorithm>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -13,19 +12,6 @@
 namespace melvara::platform {
 
 namespace {
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(utf8.size());
-    const int units = MultiByteToWideChar(kCodePageUtf8, 0, utf8.data(), length, nullptr, 0);
-    std::u16string out(static_cast<std::size_t>(std::max(units, 0)), u'\0');
-    if (units > 0) {
-        MultiByteToWideChar(kCodePageUtf8, 0, utf8.data(), length, out.data(), units);
-    }
-    return out;
-}
 
 class CurlRequestObject final : public RequestObject {
   public:

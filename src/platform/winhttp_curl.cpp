@@ -704,7 +704,8 @@ bool WinHttpQueryHeaders(HINTERNET request, WinHttpDword infoLevel, const char16
         if (!r.received) {
             return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
         }
-        const std::u16string wide = GbkToUtf16(RawHeaders(r.response));
+        // Header bytes are read as UTF-8, as the request object reads them.
+        const std::u16string wide = Utf8ToUtf16(RawHeaders(r.response));
         const std::size_t needed = (wide.size() + 1) * sizeof(char16_t);
         if (buffer == nullptr || *bufferLength < needed) {
             *bufferLength = static_cast<WinHttpDword>(needed);

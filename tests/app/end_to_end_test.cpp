@@ -40,6 +40,7 @@
 #include "demo_site/mp3_body.h"
 #include "demo_site/site_pages.h"
 #include "platform/exit_routines.h"
+#include "platform/reg_exp.h"
 #include "platform/song_file_writer.h"
 #include "threadpool/thread_pool.h"
 
@@ -472,6 +473,22 @@ TEST_F(JobsTest, APlaylistThatCannotBeFetchedLeavesTheListEmptyAndSaysWhy) {
         EXPECT_EQ(notice->title, QStringLiteral(u"温馨提示"));
         EXPECT_EQ(Rows(), 0);
     }
+    EXPECT_EQ(site_->Counts().downloadPages, 0u);
+}
+
+TEST_F(JobsTest, APlaylistPageTheSearchFailsOnLeavesTheListEmptyAndSaysWhy) {
+    StartSite({MakeSong("r1", "one")});
+    OpenWindow();
+    // An engine that cannot be had fails the search as its match limit does.
+    const platform::RegExpFactory previous =
+        platform::SetRegExpFactory([] { return std::unique_ptr<platform::RegExp>(); });
+    const std::optional<Notice> notice =
+        AnswerNotice([this] { QTest::mouseClick(window_->ParseButton(), Qt::LeftButton); },
+                     [] { return ParseJobsRunning() == 0; });
+    platform::SetRegExpFactory(previous);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text, QStringLiteral(u"歌单解析失败：页面内容无法解析"));
+    EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(site_->Counts().downloadPages, 0u);
 }
 

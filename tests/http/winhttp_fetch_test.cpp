@@ -169,6 +169,9 @@ TEST(WinHttpFetchTest, ResponseCookiesAreNormalisedReturnedAndMergedWhenGiven) {
         {"set-cookie: s=1; HttpOnly\r\n", true, "", "Set-Cookie: s=1; HttpOnly", "s=1", "s=1;"},
         {"SET-COOKIE: n=v\r\n", true, "", "Set-Cookie: n=v", "n=v", "n=v;"},
         {"X-Other: 1\r\n", true, "a = 1", "X-Other: 1", "", "a=1"},
+        // UTF-8 on the wire, code page 936 to the caller ("\u6625").
+        {"Set-Cookie: c=\xE6\x98\xA5\r\n", true, "", "Set-Cookie: c=\xB4\xBA", "c=\xB4\xBA",
+         "c=\xB4\xBA;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.responseHeaders);

@@ -119,7 +119,8 @@ TEST(WinHttpRequestTest, HeadersGoOnTheWireExactlyAsGivenAndReplaceInPlace) {
 }
 
 TEST(WinHttpRequestTest, RawHeadersAreQueriedBySizeThenText) {
-    RawServer server({{Reply("200 OK", "X-One: 1\r\n", "")}});
+    // Header bytes are UTF-8, whatever code page a lone byte would start in.
+    RawServer server({{Reply("200 OK", "X-One: 1\r\nX-Two: \xE6\x98\xA5\xC3\r\n", "")}});
     Exchange exchange(server.Port());
     ASSERT_TRUE(WinHttpSendRequest(exchange.request(), nullptr, 0, nullptr, 0, 0, 0));
     ASSERT_TRUE(WinHttpReceiveResponse(exchange.request(), nullptr));
@@ -128,7 +129,8 @@ TEST(WinHttpRequestTest, RawHeadersAreQueriedBySizeThenText) {
     EXPECT_FALSE(WinHttpQueryHeaders(exchange.request(), WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr,
                                      nullptr, &size, &index));
     EXPECT_EQ(WinHttpLastError(), ERROR_INSUFFICIENT_BUFFER);
-    const std::u16string expected = u"HTTP/1.1 200 OK\r\nX-One: 1\r\nContent-Length: 0\r\n\r\n";
+    const std::u16string expected =
+        u"HTTP/1.1 200 OK\r\nX-One: 1\r\nX-Two: \u6625\uFFFD\r\nContent-Length: 0\r\n\r\n";
     ASSERT_EQ(size, (expected.size() + 1) * 2);
     std::u16string buffer(size / 2, u'?');
     index = 0;
