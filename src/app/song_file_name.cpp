@@ -15,6 +15,30 @@ bool IsGbkTrail(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
 
+// Characters some file system refuses in a name: '/' everywhere, the rest on Windows.
+bool IsForbiddenAscii(unsigned char c) {
+    return c < 0x20 || c == 0x7F ||
+           std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Windows opens a device instead of a file for these, with any extension and
+// with blanks or dots before it ("con .mp3", "Nul..mp3").
+bool IsDeviceName(std::string_view name) {
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = AsciiUpper(c);
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
 }  // namespace
 
 Text SongFileName(std::string_view name, std::size_t maxUtf8Bytes) {
@@ -27,7 +51,7 @@ Text SongFileName(std::string_view name, std::size_t maxUtf8Bytes) {
         std::size_t unitUtf8 = 1;
         bool replace = false;
         if (lead < 0x80) {
-            replace = lead == '/' || lead < 0x20 || lead == 0x7F;
+            replace = IsForbiddenAscii(lead);
         } else if (IsGbkLead(lead) && pos + 1 < name.size() &&
                    IsGbkTrail(static_cast<unsigned char>(name[pos + 1]))) {
             unit = name.substr(pos, 2);
@@ -53,6 +77,10 @@ Text SongFileName(std::string_view name, std::size_t maxUtf8Bytes) {
     }
     if (result.empty() || result == "." || result == "..") {
         return "_";
+    }
+    if (IsDeviceName(result)) {
+        // Cut again with the mark in front; a name starting with '_' is no device.
+        return SongFileName("_" + std::string(name), maxUtf8Bytes);
     }
     return result;
 }

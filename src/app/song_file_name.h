@@ -14,10 +14,14 @@ inline constexpr std::string_view kSongFileExtension = ".mp3";
 // The longest file name most Linux file systems accept, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
-// The file name part (GBK, without ".mp3") for a song: '/', NUL, control
+// The file name part (GBK, without ".mp3") for a song, valid on Linux and on
+// Windows alike: '/', '\', '<', '>', ':', '"', '|', '?', '*', NUL, control
 // characters and malformed bytes become '_'; an empty name, "." and ".." become
-// "_"; the name is cut at a character boundary so that its UTF-8 form takes at
-// most maxUtf8Bytes (by default what leaves room for ".mp3" in 255 bytes).
+// "_"; a Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9 in any case,
+// also before a '.') gets a '_' in front; the name is cut at a character
+// boundary so that its UTF-8 form takes at most maxUtf8Bytes (by default what
+// leaves room for ".mp3" in 255 bytes). Trailing dots and blanks stay: the part
+// is always followed by ".mp3" or " (".
 Text SongFileName(std::string_view name,
                   std::size_t maxUtf8Bytes = kMaxFileNameBytes - kSongFileExtension.size());
 

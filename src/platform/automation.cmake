@@ -1,10 +1,16 @@
 # melvara_platform_automation: the automation objects the program creates by
-# name, "VBScript.RegExp" (on PCRE2, 16-bit) and "Adodb.Stream" (on iconv).
-pkg_check_modules(PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
-
-add_library(melvara_platform_automation STATIC reg_exp_pcre2.cpp text_stream_iconv.cpp
-  text_stream_labels.cpp)
+# name. On Linux "VBScript.RegExp" runs on PCRE2 (16-bit) and "Adodb.Stream" on
+# iconv; on Windows "VBScript.RegExp" is the system's own, through COM.
+if(WIN32)
+  add_library(melvara_platform_automation STATIC reg_exp.cpp reg_exp_win32.cpp)
+  target_link_libraries(melvara_platform_automation PRIVATE ole32 oleaut32 uuid)
+else()
+  pkg_check_modules(PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
+  add_library(melvara_platform_automation STATIC reg_exp.cpp reg_exp_pcre2.cpp
+    text_stream_iconv.cpp text_stream_labels.cpp)
+  target_link_libraries(melvara_platform_automation PRIVATE PkgConfig::PCRE2_16)
+endif()
 target_include_directories(melvara_platform_automation PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_automation
   PUBLIC melvara_platform_core
-  PRIVATE melvara_common PkgConfig::PCRE2_16)
+  PRIVATE melvara_common)

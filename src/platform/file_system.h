@@ -1,8 +1,9 @@
 #pragma once
 
 // Directories and files, addressed by GBK paths with '/' as the separator. The
-// paths are converted to UTF-8 for the operating system. The "Os" forms take
-// the operating system's path (UTF-8) as it is, for paths GBK cannot hold.
+// paths are converted to UTF-8 for the operating system (and from there to
+// UTF-16 on Windows). The "Os" forms take the operating system's path (UTF-8)
+// as it is, for paths GBK cannot hold.
 
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ bool MakeSureDirectoryPathExists(std::string_view gbkPath);
 // Creates the directory and every missing one above it. True when it is a
 // directory afterwards.
 bool CreateOsDirectories(const std::string& osPath);
+
+// Removes one file. True when it was removed (on Windows a file that another
+// handle still holds goes once that handle is closed).
+bool RemoveOsFile(const std::string& osPath);
 
 bool SetCurrentDirectory(std::string_view gbkPath);
 bool SetCurrentOsDirectory(const std::string& osPath);

@@ -51,6 +51,10 @@ bool CreateOsDirectories(const std::string& osPath) {
     return std::filesystem::is_directory(osPath, error);
 }
 
+bool RemoveOsFile(const std::string& osPath) {
+    return !osPath.empty() && osPath.find('\0') == std::string::npos && unlink(osPath.c_str()) == 0;
+}
+
 bool SetCurrentDirectory(std::string_view gbkPath) {
     const std::string path = ToOsPath(gbkPath);
     return !path.empty() && chdir(path.c_str()) == 0;

@@ -3,8 +3,10 @@
 // Stand-in for the "VBScript.RegExp" automation object: a regular expression in
 // that object's dialect, run over UTF-16 text. Offsets are in UTF-16 units.
 // Dialect: lazy repetition, \w as [A-Za-z0-9_], bracket expressions, capturing
-// groups; the dot does not match "\n"; with Multiline the anchors match at every
-// "\n"; without it "$" matches only at the very end.
+// groups; a line ends at "\r", "\n" or "\r\n": the dot matches neither "\r" nor
+// "\n", and with Multiline the anchors match at every line end ("$" before
+// the "\r" of "\r\n"); without it "$" matches only at the very end. The
+// Windows backend is the system's object itself; the caller initialises COM.
 
 #include <cstddef>
 #include <memory>
@@ -27,10 +29,10 @@ class SubMatches {
 
   private:
     friend class Match;
-    SubMatches(std::u16string_view subject, const std::size_t* bounds, int count)
-        : subject_(subject), bounds_(bounds), count_(count) {}
+    SubMatches(std::u16string_view groups, const std::size_t* bounds, int count)
+        : groups_(groups), bounds_(bounds), count_(count) {}
 
-    std::u16string_view subject_;
+    std::u16string_view groups_;
     const std::size_t* bounds_;
     int count_;
 };
@@ -41,21 +43,25 @@ class Match {
   public:
     std::u16string_view Value() const;
     int FirstIndex() const { return static_cast<int>(bounds_[0]); }
-    SubMatches GetSubMatches() const { return {subject_, bounds_ + 2, groupCount_}; }
+    SubMatches GetSubMatches() const { return {groups_, bounds_ + 2, groupCount_}; }
 
   private:
     friend class MatchCollection;
-    Match(std::u16string_view subject, const std::size_t* bounds, int groupCount)
-        : subject_(subject), bounds_(bounds), groupCount_(groupCount) {}
+    Match(std::u16string_view subject, std::u16string_view groups, const std::size_t* bounds,
+          int groupCount)
+        : subject_(subject), groups_(groups), bounds_(bounds), groupCount_(groupCount) {}
 
     std::u16string_view subject_;
+    std::u16string_view groups_;
     const std::size_t* bounds_;
     int groupCount_;
 };
 
 // What "Execute" returns: every match, in order. It keeps the searched text and
 // only the bounds of each match and group, so that a page of many matches
-// costs little beyond the page itself.
+// costs little beyond the page itself. Where the engine gives a group's text
+// but not its place, the groups' texts are kept one after the other and the
+// group bounds are in them.
 class MatchCollection {
   public:
     static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
@@ -63,6 +69,9 @@ class MatchCollection {
     // bounds: start and end of the whole match, then of each group (kUnset for
     // a group that did not take part), for one match after the other.
     MatchCollection(std::u16string subject, int groupCount, std::vector<std::size_t> bounds);
+    // The same, with the bounds of each group in groupTexts instead of subject.
+    MatchCollection(std::u16string subject, std::u16string groupTexts, int groupCount,
+                    std::vector<std::size_t> bounds);
 
     int Count() const;
     // 0-based; nullopt when there is no such match.
@@ -72,9 +81,14 @@ class MatchCollection {
 
   private:
     std::u16string subject_;
+    std::u16string groupTexts_;
+    bool groupsInSubject_ = true;
     int groupCount_;
     std::vector<std::size_t> bounds_;
 };
+
+class RegExp;
+std::unique_ptr<RegExp> CreateRegExp();
 
 class RegExp {
   public:
@@ -109,6 +123,7 @@ class RegExp {
                                           std::u16string_view replacement);
 
   private:
+    friend std::unique_ptr<RegExp> CreateRegExp();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -6,6 +5,7 @@
 #include <utility>
 
 #include "platform/reg_exp.h"
+#include "platform/reg_exp_subject.h"
 #include "text/unicode.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -42,8 +42,6 @@ using MatchContextPtr = std::unique_ptr<pcre2_match_context, MatchContextFree>;
 using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 using JitStackPtr = std::unique_ptr<pcre2_jit_stack, JitStackFree>;
 
-std::atomic<RegExpFactory> gFactory{nullptr};
-
 PCRE2_SPTR Units(std::u16string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.data());
 }
@@ -79,7 +77,9 @@ class CompiledPatterns {
     static SharedCode Compile(const std::u16string& pattern, std::uint32_t options) {
         CompileContextPtr context(pcre2_compile_context_create(nullptr));
         if (context) {
-            pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+            // A line ends at "\r", "\n" or "\r\n", as in the system's object: the
+            // dot stops there and, with Multiline, so do the anchors.
+            pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
         }
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
@@ -116,77 +116,7 @@ bool HasJitCode(const pcre2_code* code) {
     return pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
 }
 
-// Whether the unit at `at` is a surrogate without its partner.
-bool IsLoneSurrogateAt(std::u16string_view units, std::size_t at) {
-    if (text::IsHighSurrogate(units[at])) {
-        return at + 1 == units.size() || !text::IsLowSurrogate(units[at + 1]);
-    }
-    return text::IsLowSurrogate(units[at]) && (at == 0 || !text::IsHighSurrogate(units[at - 1]));
-}
-
-std::size_t FirstLoneSurrogate(std::u16string_view units) {
-    std::size_t at = 0;
-    while (at < units.size() && !IsLoneSurrogateAt(units, at)) {
-        ++at;
-    }
-    return at;
-}
-
-// Each lone surrogate from `from` on becomes U+FFFD, one unit for one, so every
-// offset stays the same. Replacing one never makes a neighbour lone, so this
-// can work in place. Checking once here lets each search skip the engine's own
-// check, which would scan the rest of the subject every time.
-void ReplaceLoneSurrogates(std::u16string& units, std::size_t from) {
-    for (std::size_t at = from; at < units.size(); ++at) {
-        if (IsLoneSurrogateAt(units, at)) {
-            units[at] = text::kReplacementCharacter;
-        }
-    }
-}
-
-// subject as valid UTF-16, copied into storage only when it needs a change.
-std::u16string_view ValidUtf16(std::u16string_view subject, std::u16string& storage) {
-    const std::size_t first = FirstLoneSurrogate(subject);
-    if (first == subject.size()) {
-        return subject;
-    }
-    storage.assign(subject);
-    ReplaceLoneSurrogates(storage, first);
-    return storage;
-}
-
 }  // namespace
-
-std::optional<std::u16string_view> SubMatches::Item(int index) const {
-    if (index < 0 || index >= count_) {
-        return std::nullopt;
-    }
-    const std::size_t start = bounds_[2 * index];
-    if (start == MatchCollection::kUnset) {
-        return std::u16string_view();
-    }
-    return subject_.substr(start, bounds_[2 * index + 1] - start);
-}
-
-std::u16string_view Match::Value() const {
-    return subject_.substr(bounds_[0], bounds_[1] - bounds_[0]);
-}
-
-MatchCollection::MatchCollection(std::u16string subject, int groupCount,
-                                 std::vector<std::size_t> bounds)
-    : subject_(std::move(subject)), groupCount_(groupCount), bounds_(std::move(bounds)) {}
-
-int MatchCollection::Count() const {
-    return static_cast<int>(bounds_.size() / (2 * (static_cast<std::size_t>(groupCount_) + 1)));
-}
-
-std::optional<Match> MatchCollection::Item(int index) const {
-    if (index < 0 || index >= Count()) {
-        return std::nullopt;
-    }
-    const std::size_t stride = 2 * (static_cast<std::size_t>(groupCount_) + 1);
-    return Match(subject_, bounds_.data() + static_cast<std::size_t>(index) * stride, groupCount_);
-}
 
 struct RegExp::Impl {
     bool ignoreCase = false;
@@ -441,14 +371,10 @@ std::optional<std::u16string> RegExp::Replace(std::u16string_view subject,
 }
 
 std::unique_ptr<RegExp> CreateRegExp() {
-    if (const RegExpFactory factory = gFactory.load()) {
+    if (const RegExpFactory factory = InstalledRegExpFactory()) {
         return factory();
     }
     return std::make_unique<RegExp>();
-}
-
-RegExpFactory SetRegExpFactory(RegExpFactory factory) {
-    return gFactory.exchange(factory);
 }
 
 }  // namespace melvara::platform

@@ -3,7 +3,8 @@
 // Writing one song into its folder as it arrives, so that no one ever sees a
 // part of it under the song's name: the bytes go into a hidden temporary file
 // beside the target, which takes the target's name only once it is whole and
-// on disk. Paths here are the operating system's (UTF-8).
+// on disk. Paths here are the operating system's (UTF-8; on Windows the W calls
+// get their UTF-16 form).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,11 @@
 #include <string_view>
 
 #include "platform/temporary_file_registry.h"
+#if defined(_WIN32)
+#include "platform/win32_handle.h"
+#else
 #include "platform/unique_fd.h"
+#endif
 
 namespace melvara::platform {
 
@@ -36,7 +41,7 @@ class SongFileWriter {
     SongFileWriter(const SongFileWriter&) = delete;
     SongFileWriter& operator=(const SongFileWriter&) = delete;
 
-    bool IsOpen() const { return file_.Get() >= 0; }
+    bool IsOpen() const;
     // Appends bytes; false once any write failed or the registry was closed.
     bool Write(std::span<const std::uint8_t> bytes);
     std::uint64_t BytesWritten() const { return written_; }
@@ -51,7 +56,11 @@ class SongFileWriter {
     std::string targetPath_;
     std::string temporaryPath_;
     std::shared_ptr<TemporaryFileRegistry> registry_;
+#if defined(_WIN32)
+    Win32Handle file_;
+#else
     UniqueFd file_;
+#endif
     std::uint64_t written_ = 0;
     bool failed_ = false;
 };

@@ -7,25 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <utility>
+
+#include "platform/song_temporary_names.h"
 
 namespace melvara::platform {
 
 namespace {
-
-constexpr std::string_view kTemporaryPrefix = ".melvara-";
-constexpr std::string_view kTemporarySuffix = ".part";
-constexpr std::string_view kEarlierTemporarySuffix = ".tmp";
-constexpr std::size_t kRandomDigits = 16;
-
-std::string RandomDigits() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    char buffer[kRandomDigits + 1];
-    std::snprintf(buffer, sizeof(buffer), "%016llx", static_cast<unsigned long long>(generator()));
-    return buffer;
-}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -57,23 +45,6 @@ bool SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-bool IsSongTemporaryName(std::string_view fileName) {
-    if (!fileName.starts_with(kTemporaryPrefix)) {
-        return false;
-    }
-    std::string_view rest = fileName.substr(kTemporaryPrefix.size());
-    if (rest.size() < kRandomDigits) {
-        return false;
-    }
-    for (const char c : rest.substr(0, kRandomDigits)) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    rest.remove_prefix(kRandomDigits);
-    return rest == kTemporarySuffix || rest == kEarlierTemporarySuffix;
-}
 
 std::size_t RemoveLeftoverSongTemporaries(const std::string& folder) {
     const std::unique_ptr<DIR, DirCloser> directory(opendir(folder.empty() ? "." : folder.c_str()));
@@ -110,10 +81,8 @@ SongFileWriter::SongFileWriter(std::string targetPath,
         targetPath_.find('\0') != std::string::npos) {
         return;
     }
-    const std::string folder = FolderOf(targetPath_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate =
-            folder + std::string(kTemporaryPrefix) + RandomDigits() + std::string(kTemporarySuffix);
+        std::string candidate = NewSongTemporaryPath(targetPath_);
         // Registered before it exists, so that no moment passes in which the
         // file is on disk and unknown to the registry.
         if (registry_ && !registry_->Add(candidate)) {
@@ -153,6 +122,10 @@ void SongFileWriter::Discard() {
         registry_->Remove(temporaryPath_);
     }
     temporaryPath_.clear();
+}
+
+bool SongFileWriter::IsOpen() const {
+    return file_.Get() >= 0;
 }
 
 bool SongFileWriter::Write(std::span<const std::uint8_t> bytes) {

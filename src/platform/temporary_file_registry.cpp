@@ -1,6 +1,6 @@
 #include "platform/temporary_file_registry.h"
 
-#include <unistd.h>
+#include "platform/file_system.h"
 
 namespace melvara::platform {
 
@@ -13,16 +13,17 @@ bool TemporaryFileRegistry::Add(const std::string& path) {
     return true;
 }
 
-void TemporaryFileRegistry::Remove(const std::string& path) {
+bool TemporaryFileRegistry::Remove(const std::string& path) {
     const std::lock_guard lock(mutex_);
     paths_.erase(path);
+    return !closed_;
 }
 
 void TemporaryFileRegistry::CloseAndRemoveAll() {
     const std::lock_guard lock(mutex_);
     closed_ = true;
     for (const std::string& path : paths_) {
-        unlink(path.c_str());  // a writer that renamed it already leaves nothing to remove
+        RemoveOsFile(path);  // a writer that renamed it already leaves nothing to remove
     }
     paths_.clear();
 }

@@ -14,8 +14,10 @@ class TemporaryFileRegistry {
     // Registers a path (the operating system's form) before the file is made.
     // False once the registry is closed: the file must not be made then.
     bool Add(const std::string& path);
-    // Forgets a path whose file its writer has renamed or removed.
-    void Remove(const std::string& path);
+    // Forgets a path: its writer has removed the file, or takes it back to
+    // rename it. False once the registry is closed: the file is being removed
+    // then and must not be renamed.
+    bool Remove(const std::string& path);
 
     // Refuses every later Add and removes every registered file. Idempotent.
     void CloseAndRemoveAll();

@@ -7,8 +7,8 @@ if(WIN32)
     auto_reset_event_win32.cpp
     tick_count_win32.cpp
     exec_memory_win32.cpp
-    native_thread_win32.cpp
-    win32_handle.cpp)
+    native_thread_win32.cpp)
+  target_link_libraries(melvara_platform_threading PRIVATE melvara_platform_core)
 else()
   target_sources(melvara_platform_threading PRIVATE
     completion_port.cpp

@@ -46,7 +46,19 @@ TEST(SongFileNameTest, KeepsNamesInsideTheFolder) {
         {"\xD6", "_"},    // lead byte without its trail
         {"\xD6/", "__"},  // '/' is no trail byte: both become '_'
         {"x\x80y\xFFz", "x_y_z"},
-        {"\\:*?\"<>|", "\\:*?\"<>|"},  // only '/' and NUL matter on this file system
+        {"\\:*?\"<>|", "________"},  // refused by Windows
+        {"a: b?", "a_ b_"},
+        // Windows device names, whatever follows a dot and in any case
+        {"CON", "_CON"},
+        {"nul", "_nul"},
+        {"Com1", "_Com1"},
+        {"LPT9.live", "_LPT9.live"},
+        {"aux .x", "_aux .x"},
+        {"prn..", "_prn.."},
+        {"COM0", "COM0"},
+        {"COM10", "COM10"},
+        {"CONSOLE", "CONSOLE"},
+        {"xCON", "xCON"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SongFileName(c.name), c.expected) << "name: " << c.name;
@@ -65,6 +77,7 @@ TEST(SongFileNameTest, CutsLongNamesAtCharacterBoundary) {
         {"ab" + Repeat(kZhong, 100), "ab" + Repeat(kZhong, 83)},  // 2 + 249 = 251
         {"abc" + Repeat(kZhong, 100), "abc" + Repeat(kZhong, 82)},
         {Repeat("/", 300), Repeat("_", 251)},
+        {"CON." + Repeat(kZhong, 100), "_CON." + Repeat(kZhong, 82)},  // the mark counts too
     };
     for (const auto& c : cases) {
         const Text name = SongFileName(c.name);

@@ -1,7 +1,7 @@
 # tests of melvara_platform_core
 melvara_add_test(platform_core_tests
-  SOURCES codepage_test.cpp com_test.cpp exit_routines_test.cpp
+  SOURCES codepage_test.cpp com_test.cpp exit_routines_test.cpp file_system_test.cpp
   LIBS melvara_platform_core Threads::Threads)
 if(NOT WIN32)
-  target_sources(platform_core_tests PRIVATE file_system_test.cpp user_folders_test.cpp)
+  target_sources(platform_core_tests PRIVATE user_folders_test.cpp)
 endif()

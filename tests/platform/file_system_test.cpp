@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +13,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/song_file_writer.h"
 #include "platform/temporary_file_registry.h"
 
@@ -26,27 +30,39 @@ namespace fs = std::filesystem;
 const std::string kNameGbk = "\xC7\xE7\xCC\xEC";  // 晴天
 const std::string kNameUtf8 = "\xE6\x99\xB4\xE5\xA4\xA9";
 
+// The paths here are UTF-8, as the operating-system forms under test take them.
+fs::path P(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(P(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary) << contents;
+    std::ofstream(P(path), std::ios::binary) << contents;
 }
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class Sandbox {
   public:
     Sandbox() {
-        std::string pattern = (fs::temp_directory_path() / "melvara-fs-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::mt19937_64 random{std::random_device{}()};
+        const fs::path path =
+            fs::temp_directory_path() / ("melvara-fs-" + std::to_string(random()));
+        if (!fs::create_directory(path))
+            throw std::runtime_error("no fresh sandbox directory");
+        path_ = Utf8(path);
     }
     ~Sandbox() {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(P(path_), ignored);
     }
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
@@ -57,25 +73,25 @@ class Sandbox {
     // Name -> contents of every entry ("" for a directory).
     std::map<std::string, std::string> Contents() const {
         std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            files[entry.path().filename().string()] =
-                entry.is_directory() ? std::string() : ReadFile(entry.path().string());
+        for (const auto& entry : fs::directory_iterator(P(path_))) {
+            files[Utf8(entry.path().filename())] =
+                entry.is_directory() ? std::string() : ReadFile(Utf8(entry.path()));
         }
         return files;
     }
     // Names of the program's temporary files in the sandbox.
     std::vector<std::string> Temporaries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            if (entry.is_regular_file() && IsSongTemporaryName(entry.path().filename().string())) {
-                names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(P(path_))) {
+            if (entry.is_regular_file() && IsSongTemporaryName(Utf8(entry.path().filename()))) {
+                names.push_back(Utf8(entry.path().filename()));
             }
         }
         return names;
     }
     std::size_t EntryCount() const {
         return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
+            std::distance(fs::directory_iterator(P(path_)), fs::directory_iterator()));
     }
 
   private:
@@ -84,7 +100,7 @@ class Sandbox {
 
 TEST(FileSystemTest, PathIsDirectoryGivesSixteenOnlyForDirectories) {
     Sandbox sandbox;
-    fs::create_directory(sandbox.Root() + kNameUtf8);
+    fs::create_directory(P(sandbox.Root() + kNameUtf8));
     WriteFile(sandbox.Root() + "file", "x");
     EXPECT_EQ(PathIsDirectory(sandbox.Root()), 16);
     EXPECT_EQ(PathIsDirectory(sandbox.Root() + kNameGbk), 16);
@@ -99,27 +115,31 @@ TEST(FileSystemTest, MakeSureDirectoryPathExistsCreatesUpToTheLastSlash) {
     Sandbox sandbox;
     const std::string root = sandbox.Root();
     EXPECT_TRUE(MakeSureDirectoryPathExists(root + "one/" + kNameGbk + "/"));
-    EXPECT_TRUE(fs::is_directory(root + "one/" + kNameUtf8));
+    EXPECT_TRUE(fs::is_directory(P(root + "one/" + kNameUtf8)));
 
     EXPECT_TRUE(MakeSureDirectoryPathExists(root + "two/three"));  // "three" is a file name
-    EXPECT_TRUE(fs::is_directory(root + "two"));
-    EXPECT_FALSE(fs::exists(root + "two/three"));
+    EXPECT_TRUE(fs::is_directory(P(root + "two")));
+    EXPECT_FALSE(fs::exists(P(root + "two/three")));
 
     EXPECT_TRUE(MakeSureDirectoryPathExists(root + "one/" + kNameGbk + "/"));  // already there
 
     WriteFile(root + "file", "x");
     EXPECT_FALSE(MakeSureDirectoryPathExists(root + "file/sub/"));
-    EXPECT_TRUE(fs::is_regular_file(root + "file"));
+    EXPECT_TRUE(fs::is_regular_file(P(root + "file")));
 }
 
 TEST(FileSystemTest, RunDirectoryAndCurrentDirectory) {
     const Text runDirectory = RunDirectory();
     ASSERT_FALSE(runDirectory.empty());
     EXPECT_NE(runDirectory.back(), '/');
-    EXPECT_TRUE(fs::is_regular_file(runDirectory + "/platform_core_tests"));
+#if defined(_WIN32)
+    EXPECT_TRUE(fs::is_regular_file(P(GbkToUtf8(runDirectory) + "/platform_core_tests.exe")));
+#else
+    EXPECT_TRUE(fs::is_regular_file(P(GbkToUtf8(runDirectory) + "/platform_core_tests")));
+#endif
 
     Sandbox sandbox;
-    fs::create_directory(sandbox.Root() + kNameUtf8);
+    fs::create_directory(P(sandbox.Root() + kNameUtf8));
     const fs::path previous = fs::current_path();
     ASSERT_TRUE(SetCurrentDirectory(sandbox.Root() + kNameGbk));
     WriteFile("relative.txt", "here");
@@ -131,12 +151,15 @@ TEST(FileSystemTest, RunDirectoryAndCurrentDirectory) {
     // The operating system's forms keep characters GBK cannot hold.
     const std::string korean = sandbox.Root() + "\xED\x95\x9C/\xF0\x9F\x8E\xB5";  // 한/🎵
     EXPECT_TRUE(CreateOsDirectories(korean));
-    EXPECT_TRUE(fs::is_directory(korean));
+    EXPECT_TRUE(fs::is_directory(P(korean)));
     ASSERT_TRUE(SetCurrentOsDirectory(korean));
-    EXPECT_EQ(fs::current_path(), fs::path(korean));
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), P(korean)));
     fs::current_path(previous);
     EXPECT_FALSE(SetCurrentOsDirectory(sandbox.Root() + "missing"));
+#if !defined(_WIN32)
     EXPECT_EQ(RunOsDirectory(), fs::canonical("/proc/self/exe").parent_path().string());
+#endif
+    EXPECT_TRUE(fs::equivalent(P(RunOsDirectory()), P(GbkToUtf8(RunDirectory()))));
 }
 
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
@@ -164,6 +187,23 @@ TEST(SongFileWriterTest, CommitPutsTheWholeSongInPlaceAndNothingElse) {
     EXPECT_EQ(sandbox.Contents(), want);
 }
 
+TEST(SongFileWriterTest, PathsLongerThanWindowsPlainPathLimit) {
+    Sandbox sandbox;
+    std::string folder = sandbox.Root();
+    for (int level = 0; level < 5; ++level) {
+        folder += std::string(60, static_cast<char>('a' + level)) + "/";
+    }
+    ASSERT_TRUE(MakeSureDirectoryPathExists(folder));
+    EXPECT_EQ(PathIsDirectory(folder), 16);
+    const std::string target = folder + kNameUtf8 + ".mp3";
+    SongFileWriter writer(target, nullptr);
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_TRUE(writer.Write(AsBytes("deep")));
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadFile(target), "deep");
+    EXPECT_EQ(RemoveLeftoverSongTemporaries(folder), 0u);
+}
+
 TEST(SongFileWriterTest, UncommittedOrFailedWritesLeaveTheFolderAsItWas) {
     Sandbox sandbox;
     const std::string target = sandbox.Entry("song.mp3");
@@ -177,6 +217,7 @@ TEST(SongFileWriterTest, UncommittedOrFailedWritesLeaveTheFolderAsItWas) {
     }
     EXPECT_EQ(sandbox.Contents(), before);
 
+#if !defined(_WIN32)
     {  // a write that fails half way: the file size limit stops it after 1 KiB
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -196,35 +237,42 @@ TEST(SongFileWriterTest, UncommittedOrFailedWritesLeaveTheFolderAsItWas) {
         EXPECT_FALSE(writer.Commit());
     }
     EXPECT_EQ(sandbox.Contents(), before);
+#endif
 
     // Targets that cannot be files at all.
-    fs::create_directory(sandbox.Entry("folder"));
+    fs::create_directory(P(sandbox.Entry("folder")));
     for (const std::string& bad :
          {sandbox.Entry("folder"), sandbox.Entry("missing/song.mp3"), sandbox.Entry("trailing/"),
           std::string(), sandbox.Entry(std::string("nul\0.mp3", 8))}) {
         SongFileWriter writer(bad, nullptr);
         EXPECT_FALSE(writer.IsOpen() && writer.Write(AsBytes("x")) && writer.Commit()) << bad;
     }
-    EXPECT_TRUE(fs::is_directory(sandbox.Entry("folder")));
-    EXPECT_FALSE(fs::exists(sandbox.Entry("missing")));
+    EXPECT_TRUE(fs::is_directory(P(sandbox.Entry("folder"))));
+    EXPECT_FALSE(fs::exists(P(sandbox.Entry("missing"))));
     EXPECT_EQ(sandbox.Contents().size(), 2u);  // song.mp3 and folder
 }
 
 TEST(SongFileWriterTest, ClosingTheRegistryRemovesEveryFileInFlight) {
     Sandbox sandbox;
     auto registry = std::make_shared<TemporaryFileRegistry>();
-    SongFileWriter first(sandbox.Entry("one.mp3"), registry);
-    SongFileWriter second(sandbox.Entry("two.mp3"), registry);
-    ASSERT_TRUE(first.IsOpen() && second.IsOpen());
-    EXPECT_TRUE(first.Write(AsBytes("one")));
-    EXPECT_EQ(sandbox.Contents().size(), 2u);
+    {
+        SongFileWriter first(sandbox.Entry("one.mp3"), registry);
+        SongFileWriter second(sandbox.Entry("two.mp3"), registry);
+        ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+        EXPECT_TRUE(first.Write(AsBytes("one")));
+        EXPECT_EQ(sandbox.Contents().size(), 2u);
 
-    registry->CloseAndRemoveAll();
-    EXPECT_TRUE(sandbox.Contents().empty());
-    EXPECT_FALSE(first.Write(AsBytes("more")));
-    EXPECT_FALSE(first.Commit());
-    SongFileWriter late(sandbox.Entry("three.mp3"), registry);
-    EXPECT_FALSE(late.IsOpen());
+        registry->CloseAndRemoveAll();
+#if !defined(_WIN32)
+        // Windows removes a file that is still held when its last handle closes.
+        EXPECT_TRUE(sandbox.Contents().empty());
+#endif
+        EXPECT_FALSE(first.Write(AsBytes("more")));
+        EXPECT_FALSE(first.Commit());
+        EXPECT_FALSE(second.Commit());
+        SongFileWriter late(sandbox.Entry("three.mp3"), registry);
+        EXPECT_FALSE(late.IsOpen());
+    }
     EXPECT_TRUE(sandbox.Contents().empty());
 }
 
@@ -234,7 +282,7 @@ TEST(SongFileWriterTest, LeftoverSweepRemovesOnlyOurUnheldTemporaries) {
         {"song.mp3", "a song"},
         {".melvara-0123456789abcdeX.part", "not hex"},
         {".melvara-0123456789abcdef.part.mp3", "longer"},
-        {".melvara-0123456789ABCDEF.part", "upper case"},
+        {".melvara-ABCDEF0123456789.part", "upper case"},
         {"melvara-0123456789abcdef.part", "not hidden"},
         {".other-0123456789abcdef.part", "someone else's"},
     };
@@ -243,8 +291,8 @@ TEST(SongFileWriterTest, LeftoverSweepRemovesOnlyOurUnheldTemporaries) {
     }
     WriteFile(sandbox.Entry(".melvara-0123456789abcdef.part"), "left by a killed run");
     WriteFile(sandbox.Entry(".melvara-fedcba9876543210.tmp"), "left by an earlier version");
-    fs::create_directory(sandbox.Entry(".melvara-1111111111111111.part"));  // not a file: kept
-    SongFileWriter inFlight(sandbox.Entry("busy.mp3"), nullptr);            // held: another run's
+    fs::create_directory(P(sandbox.Entry(".melvara-1111111111111111.part")));  // not a file: kept
+    SongFileWriter inFlight(sandbox.Entry("busy.mp3"), nullptr);  // held: another run's
     ASSERT_TRUE(inFlight.IsOpen());
 
     EXPECT_EQ(RemoveLeftoverSongTemporaries(sandbox.Root()), 2u);
