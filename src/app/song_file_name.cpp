@@ -80,7 +80,11 @@ Text SongFileName(std::string_view name, std::size_t maxUtf8Bytes) {
     }
     if (IsDeviceName(result)) {
         // Cut again with the mark in front; a name starting with '_' is no device.
-        return SongFileName("_" + std::string(name), maxUtf8Bytes);
+        // Appended, not "_" + name: GCC 12 at -O3 misreads that as an
+        // overlapping copy (a false -Wrestrict).
+        std::string marked(1, '_');
+        marked += name;
+        return SongFileName(marked, maxUtf8Bytes);
     }
     return result;
 }
