@@ -1,6 +1,7 @@
 #include "app/download_song.h"
 
 #include <atomic>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -52,6 +53,17 @@ bool FetchToFile(const Text& link, const std::string& path, const http::SongFetc
     return WriteUnlessReleased([&writer] { return writer.Commit(); });
 }
 
+// The pool's workers let no exception out: memory running out while the file
+// or its name is made fails this song, not the program.
+bool TryFetchToFile(const Text& link, const std::string& path, const http::SongFetchLimits& limits,
+                    const http::SongFetchCallbacks::Progress& progress) {
+    try {
+        return FetchToFile(link, path, limits, progress);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool HasSongLink(const Text& link) {
@@ -84,7 +96,7 @@ void DownloadSong(std::int32_t row, std::int32_t jobKey) {
     SongOutcome outcome = SongOutcome::NoLink;
     if (!song.path.empty()) {
         progress.Began(row);
-        const bool saved = FetchToFile(
+        const bool saved = TryFetchToFile(
             song.link, song.path, plan->limits,
             [&progress, row](std::uint64_t received, std::optional<std::uint64_t> total) {
                 progress.Received(row, received, total);

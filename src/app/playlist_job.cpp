@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -63,7 +64,13 @@ void OnParseClicked(const JobWindow& window) {
     jobsRunning.fetch_add(1);
     try {
         std::thread([window, generation, progress] {
-            ParsePlaylist(window, generation, *progress);
+            // An exception leaving the thread would end the program: memory
+            // running out (a huge page) ends only this parse, as an unreadable page.
+            try {
+                ParsePlaylist(window, generation, *progress);
+            } catch (const std::bad_alloc&) {
+                progress->PageUnreadable();
+            }
             jobsRunning.fetch_sub(1);
         }).detach();
     } catch (const std::system_error&) {

@@ -74,9 +74,13 @@ Text RowProgressText(std::uint64_t received, std::optional<std::uint64_t> total)
         return "\xCF\xC2\xD4\xD8\xD6\xD0";  // 下载中
     }
     if (total && *total > 0 && received <= *total) {
-        // Rounded down: 100% only once every byte is in.
+        // Rounded down: 100% only once every byte is in. A double cannot tell
+        // the last byte of a huge length from the whole, so that is kept apart.
         const double percent = static_cast<double>(received) * 100.0 / static_cast<double>(*total);
-        return Number(static_cast<std::int64_t>(percent)) + "%";
+        const auto shown = received < *total
+                               ? std::min<std::int64_t>(static_cast<std::int64_t>(percent), 99)
+                               : 100;
+        return Number(shown) + "%";
     }
     return ByteSizeText(received);
 }

@@ -44,9 +44,9 @@ struct SongFetchResult {
 };
 
 // Verifies the server's certificate, asks for the body without content coding
-// and undoes one the server applies anyway (gzip, deflate, br, zstd as built
-// in), and fails unless a whole body of a 200 response that is not a text page
-// arrived. A link with user info in its authority is refused unfetched.
+// and undoes one the server applies anyway (gzip or deflate; any other is
+// refused as not audio), and fails unless a whole body of a 200 response that
+// is not a text page arrived. A link with user info in its authority is refused unfetched.
 SongFetchResult FetchSong(const Text& link, const SongFetchCallbacks& callbacks,
                           const SongFetchLimits& limits = {});
 

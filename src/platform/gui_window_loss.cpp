@@ -34,8 +34,9 @@ bool WindowLossWatch::nativeEventFilter(const QByteArray& eventType, void* messa
         return false;
     }
     // Not from inside the toolkit's event dispatch: it goes on using the window.
+    // The call holds its own copy: this watch may be gone before it runs.
     QMetaObject::invokeMethod(
-        window_.data(), [this] { onLost_(); }, Qt::QueuedConnection);
+        window_.data(), [onLost = onLost_] { onLost(); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -64,10 +64,15 @@ TEST(ProgressTexts, ARowShowsItsShareOrItsBytes) {
         std::optional<std::uint64_t> total;
         const char* text;
     } cases[] = {
-        {0, 1000, "下载中"},  {0, std::nullopt, "下载中"},
-        {1, 1000, "0%"},      {370, 1000, "37%"},
+        {0, 1000, "下载中"},
+        {0, std::nullopt, "下载中"},
+        {1, 1000, "0%"},
+        {370, 1000, "37%"},
         {999, 1000, "99%"},  // 100% only once every byte is in
-        {1000, 1000, "100%"}, {3355443, std::nullopt, "3.2 MB"},
+        {1000, 1000, "100%"},
+        {3355443, std::nullopt, "3.2 MB"},
+        // One byte short of a length beyond a double's precision.
+        {(std::uint64_t{1} << 60) - 1, std::uint64_t{1} << 60, "99%"},
         {2048, 0, "2 KB"},     // an announced length of nothing says nothing
         {4096, 1000, "4 KB"},  // more than announced: the bytes, not 409%
     };
