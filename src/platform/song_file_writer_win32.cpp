@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/song_temporary_names.h"
@@ -52,11 +53,12 @@ std::size_t RemoveLeftoverSongTemporaries(const std::string& folder) {
         return 0;
     }
     WIN32_FIND_DATAW entry{};
-    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
+    HANDLE found = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                      FindExSearchNameMatch, nullptr, 0);
+    if (found == INVALID_HANDLE_VALUE) {
         return 0;
     }
+    const std::unique_ptr<void, decltype(&::FindClose)> search(found, &::FindClose);
     std::size_t removed = 0;
     do {
         const std::string name = Utf8FromWide(entry.cFileName);
@@ -71,8 +73,7 @@ std::size_t RemoveLeftoverSongTemporaries(const std::string& folder) {
         if (file) {
             ++removed;  // gone when the handle closes
         }
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &entry));
     return removed;
 }
 
