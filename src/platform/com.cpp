@@ -19,12 +19,4 @@ int ComInitCount() {
     return comInitCount;
 }
 
-ComScope::ComScope() {
-    CoInitialize();
-}
-
-ComScope::~ComScope() {
-    CoUninitialize();
-}
-
 }  // namespace melvara::platform

@@ -17,8 +17,8 @@ int ComInitCount();
 // of a call balances it.
 class ComScope {
   public:
-    ComScope();
-    ~ComScope();
+    ComScope() { CoInitialize(); }
+    ~ComScope() { CoUninitialize(); }
     ComScope(const ComScope&) = delete;
     ComScope& operator=(const ComScope&) = delete;
 };

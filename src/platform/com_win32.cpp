@@ -29,12 +29,4 @@ int ComInitCount() {
     return comInitCount;
 }
 
-ComScope::ComScope() {
-    CoInitialize();
-}
-
-ComScope::~ComScope() {
-    CoUninitialize();
-}
-
 }  // namespace melvara::platform

@@ -5,6 +5,7 @@ add_library(melvara_platform_core STATIC
   codepage.cpp
   message_pump.cpp
   exit_routines.cpp
+  song_file_writer.cpp
   song_temporary_names.cpp
   temporary_file_registry.cpp)
 if(WIN32)

@@ -52,6 +52,8 @@ class SongFileWriter {
 
   private:
     void Discard();
+    // Hands every byte to the open file (the backend's one write loop).
+    bool WriteToFile(std::span<const std::uint8_t> bytes);
 
     std::string targetPath_;
     std::string temporaryPath_;

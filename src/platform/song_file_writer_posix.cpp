@@ -128,16 +128,8 @@ bool SongFileWriter::IsOpen() const {
     return file_.Get() >= 0;
 }
 
-bool SongFileWriter::Write(std::span<const std::uint8_t> bytes) {
-    if (!IsOpen() || failed_ || (registry_ && registry_->Closed())) {
-        return false;
-    }
-    if (!WriteAll(file_.Get(), bytes)) {
-        failed_ = true;
-        return false;
-    }
-    written_ += bytes.size();
-    return true;
+bool SongFileWriter::WriteToFile(std::span<const std::uint8_t> bytes) {
+    return WriteAll(file_.Get(), bytes);
 }
 
 bool SongFileWriter::Commit() {

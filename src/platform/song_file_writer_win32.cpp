@@ -135,16 +135,8 @@ void SongFileWriter::Discard() {
     temporaryPath_.clear();
 }
 
-bool SongFileWriter::Write(std::span<const std::uint8_t> bytes) {
-    if (!IsOpen() || failed_ || (registry_ && registry_->Closed())) {
-        return false;
-    }
-    if (!WriteAll(file_.get(), bytes)) {
-        failed_ = true;
-        return false;
-    }
-    written_ += bytes.size();
-    return true;
+bool SongFileWriter::WriteToFile(std::span<const std::uint8_t> bytes) {
+    return WriteAll(file_.get(), bytes);
 }
 
 bool SongFileWriter::Commit() {
