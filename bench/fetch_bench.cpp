@@ -21,7 +21,7 @@
 
 #include "http/winhttp_fetch.h"
 #include "loopback_server.h"
-#include "platform/curl_global.h"
+#include "platform/net/curl_global.h"
 #include "test_certificates.h"
 
 extern char** environ;

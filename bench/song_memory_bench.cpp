@@ -19,7 +19,7 @@
 
 #include "http/song_fetch.h"
 #include "loopback_server.h"
-#include "platform/curl_global.h"
+#include "platform/net/curl_global.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 #include "app/job_hooks.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
-#include "platform/curl_global.h"
-#include "platform/exit_routines.h"
-#include "platform/gui_text.h"
+#include "platform/gui/gui_text.h"
+#include "platform/net/curl_global.h"
+#include "platform/process/exit_routines.h"
 #include "typing_probe.h"
 #include "window_events.h"
 

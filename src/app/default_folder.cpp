@@ -1,7 +1,7 @@
 #include "app/default_folder.h"
 
 #include "app/startup.h"
-#include "platform/user_folders.h"
+#include "platform/files/user_folders.h"
 
 namespace melvara::app {
 

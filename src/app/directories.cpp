@@ -1,6 +1,6 @@
 #include "app/directories.h"
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace melvara::app {
 

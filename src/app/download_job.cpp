@@ -18,9 +18,9 @@
 #include "app/song_status.h"
 #include "app/status_line.h"
 #include "app/thread_count_text.h"
-#include "platform/file_system.h"
-#include "platform/gui_message_pump.h"
-#include "platform/song_file_writer.h"
+#include "platform/files/file_system.h"
+#include "platform/files/song_file_writer.h"
+#include "platform/gui/gui_message_pump.h"
 #include "threadpool/thread_pool.h"
 
 namespace melvara::app {

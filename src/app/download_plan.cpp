@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/unique_song_file_names.h"
 #include "app/window_controls.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::app {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/download_plan.h"
-#include "platform/exit_routines.h"
-#include "platform/temporary_file_registry.h"
+#include "platform/files/temporary_file_registry.h"
+#include "platform/process/exit_routines.h"
 #include "threadpool/thread_pool.h"
 
 namespace melvara::app {

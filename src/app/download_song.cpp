@@ -14,7 +14,7 @@
 #include "app/playlist_job.h"
 #include "app/song_status.h"
 #include "http/song_fetch.h"
-#include "platform/song_file_writer.h"
+#include "platform/files/song_file_writer.h"
 
 namespace melvara::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/window_controls.h"
-#include "platform/gui_window_thread_gate.h"
+#include "platform/gui/gui_window_thread_gate.h"
 
 namespace melvara::app {
 

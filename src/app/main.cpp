@@ -3,7 +3,7 @@
 
 #include "app/job_hooks.h"
 #include "app/startup.h"
-#include "platform/curl_global.h"
+#include "platform/net/curl_global.h"
 
 int main(int argc, char** argv) {
     // Before any thread starts, the toolkit's own included.

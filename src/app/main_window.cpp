@@ -8,8 +8,8 @@
 
 #include "app/site_config.h"
 #include "app/song_list_delegate.h"
-#include "platform/gui_text.h"
-#include "platform/gui_window_thread_gate.h"
+#include "platform/gui/gui_text.h"
+#include "platform/gui/gui_window_thread_gate.h"
 #include "ui_main_window.h"
 
 namespace melvara::app {

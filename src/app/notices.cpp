@@ -1,6 +1,6 @@
 #include "app/notices.h"
 
-#include "platform/gui_message_box.h"
+#include "platform/gui/gui_message_box.h"
 
 namespace melvara::app {
 

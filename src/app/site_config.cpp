@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "http/song_fetch.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 #ifndef MELVARA_BUILT_SITE_HOST
 #error "MELVARA_BUILT_SITE_HOST must be defined by the build"

@@ -9,11 +9,11 @@
 #include "app/default_folder.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
-#include "platform/exit_routines.h"
-#include "platform/file_system.h"
-#include "platform/gui_message_pump.h"
-#include "platform/gui_termination_signals.h"
-#include "platform/gui_window_loss.h"
+#include "platform/files/file_system.h"
+#include "platform/gui/gui_message_pump.h"
+#include "platform/gui/gui_termination_signals.h"
+#include "platform/gui/gui_window_loss.h"
+#include "platform/process/exit_routines.h"
 
 namespace melvara::app {
 

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "app/notices.h"
 #include "app/progress_texts.h"
-#include "platform/gui_text.h"
+#include "platform/gui/gui_text.h"
 
 namespace melvara::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/song_file_name.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::app {
 namespace {

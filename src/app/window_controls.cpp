@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/gui_text.h"
+#include "platform/gui/gui_text.h"
 
 namespace melvara::app {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform/gui_window_thread_gate.h"
+#include "platform/gui/gui_window_thread_gate.h"
 #include "text/text_types.h"
 
 class QLineEdit;

@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/com.h"
-#include "platform/message_pump.h"
-#include "platform/text_stream.h"
-#include "platform/text_stream_labels.h"
+#include "platform/com/com.h"
+#include "platform/process/message_pump.h"
+#include "platform/text/text_stream.h"
+#include "platform/text/text_stream_labels.h"
 
 namespace melvara::http {
 namespace {

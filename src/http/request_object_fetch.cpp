@@ -7,8 +7,8 @@
 #include "http/header_lines.h"
 #include "http/request_settings.h"
 #include "http/transfer_error.h"
-#include "platform/codepage.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
+#include "platform/text/codepage.h"
 #include "text/text_ops.h"
 #include "text/text_utils.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "http/fetch_error.h"
-#include "platform/request_object.h"
+#include "platform/net/request_object.h"
 #include "text/text_types.h"
 
 namespace melvara::http {

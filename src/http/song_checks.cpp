@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "http/content_decoder.h"
-#include "platform/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace melvara::http {
 

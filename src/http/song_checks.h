@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "http/fetch_error.h"
-#include "platform/curl_transfer.h"
+#include "platform/net/curl_transfer.h"
 
 namespace melvara::http {
 

@@ -10,9 +10,9 @@
 #include "http/request_object_fetch.h"
 #include "http/song_checks.h"
 #include "http/transfer_error.h"
-#include "platform/ascii_case.h"
-#include "platform/curl_global.h"
-#include "platform/curl_transfer.h"
+#include "platform/net/curl_global.h"
+#include "platform/net/curl_transfer.h"
+#include "platform/text/ascii_case.h"
 
 namespace melvara::http {
 

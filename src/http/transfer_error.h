@@ -6,8 +6,8 @@
 #include <new>
 
 #include "http/fetch_error.h"
-#include "platform/curl_transfer.h"
-#include "platform/winhttp.h"
+#include "platform/net/curl_transfer.h"
+#include "platform/net/winhttp.h"
 
 namespace melvara::http {
 

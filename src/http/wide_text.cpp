@@ -1,6 +1,6 @@
 #include "http/wide_text.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "text/text_utils.h"
 
 namespace melvara::http {

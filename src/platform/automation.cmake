@@ -2,12 +2,12 @@
 # name. On Linux "VBScript.RegExp" runs on PCRE2 (16-bit) and "Adodb.Stream" on
 # iconv; on Windows "VBScript.RegExp" is the system's own, through COM.
 if(WIN32)
-  add_library(melvara_platform_automation STATIC reg_exp.cpp reg_exp_win32.cpp)
+  add_library(melvara_platform_automation STATIC regex/reg_exp.cpp regex/reg_exp_win32.cpp)
   target_link_libraries(melvara_platform_automation PRIVATE ole32 oleaut32 uuid)
 else()
   pkg_check_modules(PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
-  add_library(melvara_platform_automation STATIC reg_exp.cpp reg_exp_pcre2.cpp
-    text_stream_iconv.cpp text_stream_labels.cpp)
+  add_library(melvara_platform_automation STATIC regex/reg_exp.cpp regex/reg_exp_pcre2.cpp
+    text/text_stream_iconv.cpp text/text_stream_labels.cpp)
   target_link_libraries(melvara_platform_automation PRIVATE PkgConfig::PCRE2_16)
 endif()
 target_include_directories(melvara_platform_automation PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -1,17 +1,17 @@
 # melvara_platform_gui: the GUI toolkit stand-ins (Qt Widgets): running code on
 # the window's thread, the message pump, the message box, GBK <-> QString,
-# termination signals and the loss of the window. gui_window_loss.cpp reads the
+# termination signals and the loss of the window. gui/gui_window_loss.cpp reads the
 # layout of X events from <xcb/xcb.h> (libxcb1-dev, which qt6-base-dev brings);
 # nothing of libxcb is linked.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(melvara_platform_gui STATIC
-  gui_message_box.cpp
-  gui_message_pump.cpp
-  gui_termination_signals.cpp
-  gui_text.cpp
-  gui_window_loss.cpp
-  gui_window_thread_gate.cpp)
+  gui/gui_message_box.cpp
+  gui/gui_message_pump.cpp
+  gui/gui_termination_signals.cpp
+  gui/gui_text.cpp
+  gui/gui_window_loss.cpp
+  gui/gui_window_thread_gate.cpp)
 target_include_directories(melvara_platform_gui PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_gui
   PUBLIC Qt6::Widgets melvara_platform_core

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/codepage.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
+#include "platform/text/codepage.h"
 #include "text/text_ops.h"
 #include "text/text_utils.h"
 

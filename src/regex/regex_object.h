@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/reg_exp.h"
+#include "platform/regex/reg_exp.h"
 #include "text/text_types.h"
 
 namespace melvara::regex {

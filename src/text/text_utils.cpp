@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "text/text_ops.h"
 #include "text/unicode.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/exec_memory.h"
+#include "platform/memory/exec_memory.h"
 #include "threadpool/method_thunk_code.h"
 
 namespace melvara::threadpool {

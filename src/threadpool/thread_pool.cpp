@@ -8,10 +8,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/auto_reset_event.h"
-#include "platform/completion_port.h"
-#include "platform/message_pump.h"
-#include "platform/tick_count.h"
+#include "platform/process/message_pump.h"
+#include "platform/threads/auto_reset_event.h"
+#include "platform/threads/completion_port.h"
+#include "platform/threads/tick_count.h"
 #include "threadpool/method_thunk.h"
 
 namespace melvara::threadpool {

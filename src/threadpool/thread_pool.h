@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/native_thread.h"
+#include "platform/threads/native_thread.h"
 
 // A fixed set of worker threads that all wait on one completion port. A task is
 // a routine and two integers; it travels through the port as one packet and is

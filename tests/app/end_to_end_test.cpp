@@ -39,9 +39,9 @@
 #include "demo_site/demo_site.h"
 #include "demo_site/mp3_body.h"
 #include "demo_site/site_pages.h"
-#include "platform/exit_routines.h"
-#include "platform/reg_exp.h"
-#include "platform/song_file_writer.h"
+#include "platform/files/song_file_writer.h"
+#include "platform/process/exit_routines.h"
+#include "platform/regex/reg_exp.h"
 #include "threadpool/thread_pool.h"
 
 #include "jobs_fixture.h"

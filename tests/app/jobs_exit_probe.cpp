@@ -26,8 +26,8 @@
 #include "app/main_window.h"
 #include "app/playlist_job.h"
 #include "app/startup.h"
-#include "platform/curl_global.h"
-#include "platform/song_file_writer.h"
+#include "platform/files/song_file_writer.h"
+#include "platform/net/curl_global.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "app/main_window.h"
 #include "app/playlist_job.h"
 #include "demo_site/demo_site.h"
-#include "platform/exit_routines.h"
+#include "platform/process/exit_routines.h"
 #include "threadpool/thread_pool.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {

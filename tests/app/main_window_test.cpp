@@ -26,7 +26,7 @@
 
 #include "app/site_config.h"
 #include "app/startup.h"
-#include "platform/exit_routines.h"
+#include "platform/process/exit_routines.h"
 
 namespace melvara::app {
 namespace {

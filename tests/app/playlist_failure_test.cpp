@@ -5,7 +5,7 @@
 
 #include "app/notices.h"
 #include "app/playlist_job.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::app {
 namespace {

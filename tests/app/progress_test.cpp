@@ -23,7 +23,7 @@
 #include "app/playlist_job.h"
 #include "demo_site/catalogue.h"
 #include "demo_site/demo_site.h"
-#include "platform/song_file_writer.h"
+#include "platform/files/song_file_writer.h"
 
 #include "jobs_fixture.h"
 

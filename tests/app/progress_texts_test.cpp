@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::app {
 namespace {

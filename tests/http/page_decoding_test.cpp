@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/com.h"
-#include "platform/message_pump.h"
-#include "platform/text_stream.h"
+#include "platform/com/com.h"
+#include "platform/process/message_pump.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_stream.h"
 #include "text/text_utils.h"
 
 namespace melvara::http {

@@ -10,8 +10,8 @@
 
 #include "hostile_server.h"
 #include "loopback_server.h"
-#include "platform/codepage.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
+#include "platform/text/codepage.h"
 #include "raw_server.h"
 #include "test_certificates.h"
 

@@ -11,9 +11,9 @@
 
 #include "http/request_object_fetch.h"
 #include "loopback_server.h"
-#include "platform/codepage.h"
-#include "platform/com.h"
-#include "platform/message_pump.h"
+#include "platform/com/com.h"
+#include "platform/process/message_pump.h"
+#include "platform/text/codepage.h"
 #include "raw_server.h"
 #include "test_certificates.h"
 

@@ -1,4 +1,4 @@
-#include "platform/auto_reset_event.h"
+#include "platform/threads/auto_reset_event.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/completion_port.h"
+#include "platform/threads/completion_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/exec_memory.h"
+#include "platform/memory/exec_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/exit_routines.h"
+#include "platform/process/exit_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/song_file_writer.h"
-#include "platform/temporary_file_registry.h"
+#include "platform/files/song_file_writer.h"
+#include "platform/files/temporary_file_registry.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/gui_message_box.h"
+#include "platform/gui/gui_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <future>
 #include <string>
 
-#include "platform/gui_text.h"
+#include "platform/gui/gui_text.h"
 
 namespace melvara::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/gui_message_pump.h"
+#include "platform/gui/gui_message_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QObject>
 #include <thread>
 
-#include "platform/message_pump.h"
+#include "platform/process/message_pump.h"
 
 namespace melvara::platform {
 namespace {

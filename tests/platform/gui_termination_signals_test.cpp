@@ -1,4 +1,4 @@
-#include "platform/gui_termination_signals.h"
+#include "platform/gui/gui_termination_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/gui_window_thread_gate.h"
+#include "platform/gui/gui_window_thread_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gui_message_pump.h"
+#include "platform/gui/gui_message_pump.h"
 
 namespace melvara::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/reg_exp.h"
+#include "platform/regex/reg_exp.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 namespace melvara::platform {
 namespace {

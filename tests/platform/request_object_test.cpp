@@ -1,4 +1,4 @@
-#include "platform/request_object.h"
+#include "platform/net/request_object.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/text_stream.h"
+#include "platform/text/text_stream.h"
 
 #include <gtest/gtest.h>
 

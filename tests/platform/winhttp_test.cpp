@@ -1,11 +1,11 @@
-#include "platform/winhttp.h"
+#include "platform/net/winhttp.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "raw_server.h"
 
 namespace melvara::platform {

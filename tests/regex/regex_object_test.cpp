@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::regex {
 namespace {

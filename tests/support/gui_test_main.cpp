@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "platform/curl_global.h"
+#include "platform/net/curl_global.h"
 
 int main(int argc, char** argv) {
     const melvara::platform::CurlGlobal curl;

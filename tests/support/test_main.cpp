@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/curl_global.h"
+#include "platform/net/curl_global.h"
 
 int main(int argc, char** argv) {
     const melvara::platform::CurlGlobal curl;

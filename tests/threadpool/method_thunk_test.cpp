@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/exec_memory.h"
+#include "platform/memory/exec_memory.h"
 #include "thunk_probes.h"
 
 #if defined(__x86_64__)

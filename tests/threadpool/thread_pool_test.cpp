@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/exec_memory.h"
-#include "platform/message_pump.h"
+#include "platform/memory/exec_memory.h"
+#include "platform/process/message_pump.h"
 #include "task_probe.h"
 #include "threadpool/method_thunk.h"
 

@@ -1,0 +1,35 @@
+#include "platform/threads/auto_reset_event.h"
+
+namespace melvara::platform {
+
+AutoResetEvent::AutoResetEvent() = default;
+
+void AutoResetEvent::Set() {
+    {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+    }
+    signalled_.notify_one();
+}
+
+void AutoResetEvent::Reset() {
+    std::lock_guard lock(mutex_);
+    set_ = false;
+}
+
+void AutoResetEvent::Wait() {
+    std::unique_lock lock(mutex_);
+    signalled_.wait(lock, [this] { return set_; });
+    set_ = false;
+}
+
+bool AutoResetEvent::Wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!signalled_.wait_for(lock, timeout, [this] { return set_; })) {
+        return false;
+    }
+    set_ = false;
+    return true;
+}
+
+}  // namespace melvara::platform
