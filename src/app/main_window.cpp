@@ -9,7 +9,7 @@
 #include "app/site_config.h"
 #include "app/song_list_delegate.h"
 #include "platform/gui/gui_text.h"
-#include "platform/gui/gui_window_thread_gate.h"
+#include "platform/gui/gui_qt_thread_queue.h"
 #include "ui_main_window.h"
 
 namespace melvara::app {
@@ -56,7 +56,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     }
     UrlBox()->setText(platform::GbkToQString(PlaylistPageAddress()));
 
-    gate_ = std::make_unique<platform::WindowThreadGate>(this);
+    gate_ = std::make_unique<platform::QtWindowThreadGate>(this);
     controls_ =
         WindowControls(gate_->Caller(), {UrlBox(), FolderBox(), ThreadCountBox(), SongList()});
     WindowControls::SetCurrent(controls_);

@@ -1,19 +1,33 @@
-# melvara_platform_gui: the GUI toolkit stand-ins (Qt Widgets): running code on
-# the window's thread, the message pump, the message box, GBK <-> QString,
-# termination signals and the loss of the window. gui/gui_window_loss.cpp reads the
-# layout of X events from <xcb/xcb.h> (libxcb1-dev, which qt6-base-dev brings);
+# The window, behind one interface that every toolkit backend implements
+# (gui/main_window_controls.h, gui/window_session.h, gui/gui_message_pump.h).
+#
+# melvara_platform_window: that interface and the synchronous gate to the
+# window's thread; no toolkit, built for every target.
+add_library(melvara_platform_window STATIC gui/gui_window_thread_gate.cpp)
+target_include_directories(melvara_platform_window PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(melvara_platform_window PRIVATE melvara_common)
+
+if(WIN32)
+  # melvara_platform_gui: the Win32 dialog backend (gui/*_win32.cpp).
+  return()
+endif()
+
+# melvara_platform_gui: the Qt Widgets backend: running code on the window's
+# thread, the message pump, the message box, GBK <-> QString, termination
+# signals and the loss of the window. gui/gui_window_loss.cpp reads the layout
+# of X events from <xcb/xcb.h> (libxcb1-dev, which qt6-base-dev brings);
 # nothing of libxcb is linked.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(melvara_platform_gui STATIC
   gui/gui_message_box.cpp
   gui/gui_message_pump.cpp
+  gui/gui_qt_thread_queue.cpp
   gui/gui_termination_signals.cpp
   gui/gui_text.cpp
-  gui/gui_window_loss.cpp
-  gui/gui_window_thread_gate.cpp)
+  gui/gui_window_loss.cpp)
 target_include_directories(melvara_platform_gui PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_gui
-  PUBLIC Qt6::Widgets melvara_platform_core
+  PUBLIC melvara_platform_window Qt6::Widgets melvara_platform_core
   PRIVATE melvara_common)
 target_compile_definitions(melvara_platform_gui PUBLIC QT_NO_CAST_FROM_ASCII)

@@ -1,4 +1,5 @@
 #include "platform/gui/gui_window_thread_gate.h"
+#include "platform/gui/gui_qt_thread_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void AwaitPending(const WindowThreadGate& gate, std::size_t n) {
 
 TEST(WindowThreadGate, CallOnTheWindowThreadRunsDirectly) {
     QObject context;
-    WindowThreadGate gate(&context);
+    QtWindowThreadGate gate(&context);
     const WindowThreadCaller caller = gate.Caller();
 
     EXPECT_TRUE(caller.OnWindowThread());
@@ -53,7 +54,7 @@ TEST(WindowThreadGate, CallOnTheWindowThreadRunsDirectly) {
 
 TEST(WindowThreadGate, RequestsFromOtherThreadsRunOnTheWindowThread) {
     QObject context;
-    WindowThreadGate gate(&context);
+    QtWindowThreadGate gate(&context);
     const WindowThreadCaller caller = gate.Caller();
     const auto windowThread = std::this_thread::get_id();
 
@@ -93,7 +94,7 @@ TEST(WindowThreadGate, RequestsFromOtherThreadsRunOnTheWindowThread) {
 
 TEST(WindowThreadGate, ClosingReleasesAWaitingCallerAndDropsItsTask) {
     QObject context;
-    WindowThreadGate gate(&context);
+    QtWindowThreadGate gate(&context);
     const WindowThreadCaller caller = gate.Caller();
     std::atomic<bool> ran{false};
 
@@ -116,7 +117,7 @@ TEST(WindowThreadGate, ClosingReleasesAWaitingCallerAndDropsItsTask) {
 
 TEST(WindowThreadGate, DestroyingTheContextClosesTheGate) {
     auto context = std::make_unique<QObject>();
-    WindowThreadGate gate(context.get());
+    QtWindowThreadGate gate(context.get());
     const WindowThreadCaller caller = gate.Caller();
 
     auto waiting = std::async(std::launch::async, [&] { return caller.Run([] {}); });
@@ -131,7 +132,7 @@ TEST(WindowThreadGate, DestroyingTheContextClosesTheGate) {
 
 TEST(WindowThreadGate, EndOfTheEventLoopClosesTheGate) {
     QObject context;
-    WindowThreadGate gate(&context);
+    QtWindowThreadGate gate(&context);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_FALSE(gate.Caller().IsOpen());
@@ -139,7 +140,7 @@ TEST(WindowThreadGate, EndOfTheEventLoopClosesTheGate) {
 
 TEST(WindowThreadGate, WakeEndsTheWindowThreadsWaitForMessages) {
     QObject context;
-    WindowThreadGate gate(&context);
+    QtWindowThreadGate gate(&context);
     const WindowThreadCaller caller = gate.Caller();
 
     // Given before the wait starts, a wake is not lost: the wait returns.
@@ -175,7 +176,7 @@ TEST(WindowThreadGate, CallerWithoutGateRefuses) {
 TEST(WindowThreadGate, CloseWhileCallersHammerNeverStrandsOne) {
     for (int round = 0; round < 100; ++round) {
         auto context = std::make_unique<QObject>();
-        auto gate = std::make_unique<WindowThreadGate>(context.get());
+        auto gate = std::make_unique<QtWindowThreadGate>(context.get());
         const WindowThreadCaller caller = gate->Caller();
         std::atomic<int> served{0};
         std::vector<std::thread> workers;

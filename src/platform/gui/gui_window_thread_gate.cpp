@@ -1,10 +1,5 @@
 #include "platform/gui/gui_window_thread_gate.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -31,7 +26,9 @@ struct Request {
 struct WindowThreadState {
     std::mutex mutex;
     bool open = true;
-    QObject* context = nullptr;
+    // Used under the mutex while open only: after Close() the backend may
+    // tear down what the queue posts to.
+    std::unique_ptr<WindowThreadQueue> queue;
     std::thread::id windowThread;
     std::vector<std::shared_ptr<Request>> pending;
 
@@ -47,7 +44,6 @@ struct WindowThreadState {
             return;
         }
         open = false;
-        context = nullptr;
         // A request the window's thread is running right now (Close called from
         // inside a task) completes normally; only unserved ones are released.
         auto waiting = pending;
@@ -105,11 +101,10 @@ bool WindowThreadCaller::Run(const std::function<void()>& task) const {
         return false;
     }
     state.pending.push_back(request);
-    // Posted under the lock: Close() takes it before the context can go away.
-    // The functor keeps the state alive, since this thread may be released and
-    // drop its handle before the posted event is discarded.
-    const bool posted = QMetaObject::invokeMethod(
-        state.context, [keep = state_, request] { keep->Serve(request); }, Qt::QueuedConnection);
+    // Posted under the lock: Close() takes it before the window can go away.
+    // The task keeps the state alive, since this thread may be released and
+    // drop its handle before the posted task is discarded.
+    const bool posted = state.queue->Post([keep = state_, request] { keep->Serve(request); });
     if (!posted) {
         state.Finish(request, Phase::Dropped);  // nobody would ever serve it
         return false;
@@ -123,15 +118,12 @@ void WindowThreadCaller::Wake() const {
     if (!state_) {
         return;
     }
-    // Under the lock: Close() takes it before the context can go away.
+    // Under the lock: Close() takes it before the window can go away.
     std::lock_guard lock(state_->mutex);
     if (!state_->open) {
         return;
     }
-    if (QAbstractEventDispatcher* dispatcher =
-            QAbstractEventDispatcher::instance(state_->context->thread())) {
-        dispatcher->wakeUp();
-    }
+    state_->queue->Wake();
 }
 
 bool WindowThreadCaller::IsOpen() const {
@@ -146,24 +138,10 @@ bool WindowThreadCaller::OnWindowThread() const {
     return state_ && std::this_thread::get_id() == state_->windowThread;
 }
 
-WindowThreadGate::WindowThreadGate(QObject* context)
+WindowThreadGate::WindowThreadGate(std::unique_ptr<WindowThreadQueue> queue)
     : state_(std::make_shared<WindowThreadState>()) {
-    Q_ASSERT(context != nullptr && context->thread() == QThread::currentThread());
-    state_->context = context;
+    state_->queue = std::move(queue);
     state_->windowThread = std::this_thread::get_id();
-
-    std::weak_ptr<WindowThreadState> weak = state_;
-    auto close = [weak] {
-        if (auto state = weak.lock()) {
-            state->Close();
-        }
-    };
-    // A context destroyed without Close() still releases every waiter; its
-    // discarded requests never run.
-    QObject::connect(context, &QObject::destroyed, close);
-    if (auto* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, context, close);
-    }
 }
 
 WindowThreadGate::~WindowThreadGate() {
@@ -176,6 +154,14 @@ WindowThreadCaller WindowThreadGate::Caller() const {
 
 void WindowThreadGate::Close() {
     state_->Close();
+}
+
+std::function<void()> WindowThreadGate::Closer() const {
+    return [weak = std::weak_ptr<WindowThreadState>(state_)] {
+        if (auto state = weak.lock()) {
+            state->Close();
+        }
+    };
 }
 
 std::size_t WindowThreadGate::PendingRequests() const {

@@ -10,6 +10,9 @@
 // event loop has ended) every waiting and every later request returns at once
 // without running its task, so no thread is left blocked on a window that will
 // never answer and no task touches a destroyed widget.
+//
+// The gate itself knows no toolkit: each backend gives it a WindowThreadQueue
+// that hands tasks to its event loop (gui_qt_thread_queue.h for Qt).
 
 #include <cstddef>
 #include <functional>
@@ -17,9 +20,19 @@
 #include <optional>
 #include <type_traits>
 
-class QObject;
-
 namespace melvara::platform {
+
+// How a toolkit reaches the window's thread from any other thread.
+class WindowThreadQueue {
+  public:
+    virtual ~WindowThreadQueue() = default;
+    // Any thread. Queues task to run once on the window's thread from its
+    // event loop; false when it cannot be queued. A queued task may be
+    // destroyed without running (the window went), on any thread.
+    virtual bool Post(std::function<void()> task) = 0;
+    // Any thread. Ends the window thread's wait for events, if it waits.
+    virtual void Wake() = 0;
+};
 
 struct WindowThreadState;
 
@@ -59,10 +72,9 @@ class WindowThreadCaller {
 
 class WindowThreadGate {
   public:
-    // Made on the window's thread. Requests are posted to context, which must
-    // live on that thread; the gate closes itself when context is destroyed or
-    // the application is about to quit, whichever comes first.
-    explicit WindowThreadGate(QObject* context);
+    // Made on the window's thread, which the queue must serve. The backend
+    // closes the gate before its window goes (and when its loop ends for good).
+    explicit WindowThreadGate(std::unique_ptr<WindowThreadQueue> queue);
     ~WindowThreadGate();
     WindowThreadGate(const WindowThreadGate&) = delete;
     WindowThreadGate& operator=(const WindowThreadGate&) = delete;
@@ -71,6 +83,9 @@ class WindowThreadGate {
 
     // Refuses every later request and releases every waiting one. Idempotent.
     void Close();
+    // Close() as a callback that may outlive the gate (then it does nothing),
+    // for backends that learn of their window's end from the toolkit.
+    std::function<void()> Closer() const;
 
     // Requests posted and not yet served or released.
     std::size_t PendingRequests() const;
