@@ -8,7 +8,29 @@ target_include_directories(melvara_platform_window PUBLIC ${PROJECT_SOURCE_DIR}/
 target_link_libraries(melvara_platform_window PRIVATE melvara_common)
 
 if(WIN32)
-  # melvara_platform_gui: the Win32 dialog backend (gui/*_win32.cpp).
+  # melvara_platform_gui: the Win32 dialog backend (gui/*_win32.cpp). The
+  # window's template is a resource: a static library's resources would never
+  # be linked (nothing refers to them), so every program that links the
+  # backend gets the compiled template as one of its own objects.
+  add_library(melvara_main_window_template OBJECT gui/main_window_win32.rc)
+  target_include_directories(melvara_main_window_template PRIVATE ${PROJECT_SOURCE_DIR}/src)
+
+  add_library(melvara_platform_gui STATIC
+    gui/cjk_font_win32.cpp
+    gui/dialog_layout_win32.cpp
+    gui/gui_message_box_win32.cpp
+    gui/gui_message_pump_win32.cpp
+    gui/gui_wide_text_win32.cpp
+    gui/main_window_win32.cpp
+    gui/window_session_win32.cpp
+    gui/window_thread_queue_win32.cpp)
+  target_sources(melvara_platform_gui INTERFACE $<TARGET_OBJECTS:melvara_main_window_template>)
+  target_include_directories(melvara_platform_gui PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(melvara_platform_gui
+    PUBLIC melvara_platform_window melvara_platform_core
+    PRIVATE melvara_common comctl32 gdi32 user32)
+  # The W forms wherever <windows.h> names a call or resource type for both.
+  target_compile_definitions(melvara_platform_gui PRIVATE UNICODE _UNICODE)
   return()
 endif()
 
