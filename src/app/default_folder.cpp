@@ -29,8 +29,7 @@ FolderPlace CurrentFolderPlace(const std::string& runDirectory) {
     if (platform::IsWritableDirectory(runDirectory)) {
         return ChooseFolderPlace(runDirectory, true, std::string());
     }
-    return ChooseFolderPlace(runDirectory, false,
-                             platform::UserMusicDirectory(platform::CurrentUserEnvironment()));
+    return ChooseFolderPlace(runDirectory, false, platform::CurrentUserMusicDirectory());
 }
 
 }  // namespace melvara::app

@@ -14,9 +14,10 @@ if(WIN32)
     com/com_win32.cpp
     files/file_system_win32.cpp
     files/song_file_writer_win32.cpp
+    files/user_folders_win32.cpp
     win32/win32_handle.cpp
     win32/win32_path.cpp)
-  target_link_libraries(melvara_platform_core PRIVATE ole32)
+  target_link_libraries(melvara_platform_core PRIVATE ole32 shell32 uuid)
 else()
   target_sources(melvara_platform_core PRIVATE
     com/com_stand_in.cpp

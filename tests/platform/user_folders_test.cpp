@@ -1,4 +1,5 @@
 #include "platform/files/user_folders.h"
+#include "platform/files/user_folders_xdg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,35 +1,16 @@
 #pragma once
 
 // The user's own folders, for a program that is installed where the user may
-// not write: the home directory, the music folder, and whether a directory is
-// writable.
-
-#include <string>
-#include <string_view>
+// not write: the music folder, and whether a directory is writable. Paths are
+// the operating system's (UTF-8), with '/' between names on every system.
 
 #include <string>
 
 namespace melvara::platform {
 
-// The two environment values the music folder depends on, as the operating
-// system gives them (UTF-8).
-struct UserEnvironment {
-    std::string home;        // HOME, else the account's home directory
-    std::string configHome;  // XDG_CONFIG_HOME; "" when unset
-};
-
-UserEnvironment CurrentUserEnvironment();
-
-// The music folder that a user-dirs.dirs text names with XDG_MUSIC_DIR, in the
-// file's two forms: "$HOME/..." (below home) and an absolute path. "" when the
-// text names none. The last assignment wins; a trailing '/' is dropped.
-std::string MusicDirectoryFromUserDirs(std::string_view userDirsText, std::string_view home);
-
-// XDG_MUSIC_DIR from the user-dirs.dirs in the configuration folder
-// (XDG_CONFIG_HOME when it is absolute, else home + "/.config"), otherwise
-// home + "/Music". The operating system's path (UTF-8); "" when there is no
-// home.
-std::string UserMusicDirectory(const UserEnvironment& environment);
+// The music folder of the user running the program; "" when there is none.
+// Linux: see user_folders_xdg.h. Windows: the known folder Music.
+std::string CurrentUserMusicDirectory();
 
 // True when the path (UTF-8) names a directory in which this process may
 // create files.

@@ -1,3 +1,5 @@
+#include "platform/files/user_folders_xdg.h"
+
 #include "platform/files/user_folders.h"
 
 #include <fcntl.h>
@@ -142,6 +144,10 @@ std::string UserMusicDirectory(const UserEnvironment& environment) {
         music = (home == "/" ? "" : home) + "/Music";
     }
     return music;
+}
+
+std::string CurrentUserMusicDirectory() {
+    return UserMusicDirectory(CurrentUserEnvironment());
 }
 
 bool IsWritableDirectory(const std::string& path) {
