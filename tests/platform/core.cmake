@@ -5,3 +5,7 @@ melvara_add_test(platform_core_tests
 if(NOT WIN32)
   target_sources(platform_core_tests PRIVATE user_folders_test.cpp)
 endif()
+
+melvara_add_test(platform_case_folding_tests
+  SOURCES case_folding_test.cpp
+  LIBS melvara_platform_case_folding)
