@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "platform/gui/gui_message_box.h"
 #include "platform/gui/gui_qt_thread_queue.h"
 #include "platform/gui/gui_song_list_delegate.h"
 #include "ui_gui_main_window.h"
@@ -193,11 +193,9 @@ void QtMainWindow::SetClickHandler(ButtonRole role, std::function<void()> handle
 }
 
 void QtMainWindow::ShowNotice(std::u16string_view title, std::u16string_view text) {
-    // No owner, as the system's message box is shown here; modal to the whole
-    // program, so no click reaches the window while it is open.
-    QMessageBox box(QMessageBox::Warning, ToQString(title), ToQString(text), QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    // The system's message box, with no owner; modal to the whole program, so
+    // no click reaches the window while it is open.
+    MessageBoxUtf16(text, title, kMbOk | kMbIconWarning);
 }
 
 void QtMainWindow::Show() {
