@@ -67,14 +67,16 @@ QtMainWindow::QtMainWindow(QWidget* parent)
     for (int column = 0; column < kSongListColumns; ++column) {
         SongList()->setColumnWidth(column, kColumnWidths[column]);
     }
+    // A copy runs: a handler may replace itself (a click handler may even run
+    // the window's messages, and with them another click).
     connect(ParseButton(), &QPushButton::clicked, this, [this] {
-        if (parseClicked_) {
-            parseClicked_();
+        if (const std::function<void()> handler = parseClicked_) {
+            handler();
         }
     });
     connect(DownloadButton(), &QPushButton::clicked, this, [this] {
-        if (downloadClicked_) {
-            downloadClicked_();
+        if (const std::function<void()> handler = downloadClicked_) {
+            handler();
         }
     });
 
