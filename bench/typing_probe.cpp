@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "app/main_window.h"
+#include "platform/gui/gui_main_window.h"
 
 // Last: Xlib's macros (None, True, Bool...) would break the Qt headers.
 #include <X11/Xlib.h>
@@ -46,7 +46,7 @@ void TypingProbe::CloseDisplay::operator()(_XDisplay* display) const {
     XCloseDisplay(display);
 }
 
-TypingProbe::TypingProbe(WindowEvents& events, app::MainWindow& window)
+TypingProbe::TypingProbe(WindowEvents& events, platform::QtMainWindow& window)
     : events_(events), window_(window) {
     pace_.setSingleShot(true);
     QObject::connect(&pace_, &QTimer::timeout, [this] { SendNext(); });

@@ -17,15 +17,15 @@
 class QLineEdit;
 struct _XDisplay;
 
-namespace melvara::app {
-class MainWindow;
+namespace melvara::platform {
+class QtMainWindow;
 }
 
 namespace melvara::bench {
 
 class TypingProbe : private QAbstractNativeEventFilter {
   public:
-    TypingProbe(WindowEvents& events, app::MainWindow& window);
+    TypingProbe(WindowEvents& events, platform::QtMainWindow& window);
     ~TypingProbe() override;
     TypingProbe(const TypingProbe&) = delete;
     TypingProbe& operator=(const TypingProbe&) = delete;
@@ -48,7 +48,7 @@ class TypingProbe : private QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     WindowEvents& events_;
-    app::MainWindow& window_;
+    platform::QtMainWindow& window_;
     std::unique_ptr<_XDisplay, CloseDisplay> display_;
     QTimer pace_;
     int sent_ = 0;

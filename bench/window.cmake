@@ -6,7 +6,7 @@ find_package(X11)
 if(X11_FOUND AND X11_Xtst_FOUND)
   add_executable(window_bench window_bench.cpp window_events.cpp typing_probe.cpp)
   target_link_libraries(window_bench PRIVATE
-    melvara_common melvara_app melvara_platform_net X11::X11 X11::Xtst)
+    melvara_common melvara_app melvara_platform_gui melvara_platform_net X11::X11 X11::Xtst)
 else()
   message(STATUS "window_bench needs the X11 test extension (libxtst-dev); not built")
 endif()

@@ -34,6 +34,7 @@
 #include "app/job_hooks.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
+#include "platform/gui/gui_main_window.h"
 #include "platform/gui/gui_text.h"
 #include "platform/net/curl_global.h"
 #include "platform/process/exit_routines.h"
@@ -181,8 +182,10 @@ int main(int argc, char** argv) {
     }
     bench::WindowEvents application(argc, argv);
     app::InstallDownloadPool();
-    auto window = std::make_unique<app::MainWindow>();
-    app::ConnectJobs(*window);
+    auto mainWindow = std::make_unique<app::MainWindow>();
+    app::ConnectJobs(*mainWindow);
+    // Driven through its Qt widgets, as a user drives it.
+    auto* window = &dynamic_cast<platform::QtMainWindow&>(mainWindow->Window());
     window->show();
     application.WaitShownAndActive(*window);
     QTreeWidget& list = *window->SongList();
@@ -204,7 +207,7 @@ int main(int argc, char** argv) {
                     window->UrlBox()->text().toStdString());
     }
     if (arguments.parseOnly) {
-        window.reset();
+        mainWindow.reset();
         platform::RunExitRoutines();
         return rows == arguments.songs ? 0 : 1;
     }
@@ -241,7 +244,7 @@ int main(int argc, char** argv) {
         probe->Stop();
         probe->Print(std::cout);
     }
-    window.reset();
+    mainWindow.reset();
     platform::RunExitRoutines();
     return done == rows ? 0 : 1;
 }

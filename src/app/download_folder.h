@@ -4,7 +4,6 @@
 // read from the box as the user sees it (not through code page 936, which
 // would turn characters it cannot hold into '?' and so name another folder).
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -15,9 +14,10 @@ struct DownloadFolder {
     std::string_view refusal;  // the notice to show (GBK) when refused, else ""
 };
 
-// Trims white space at both ends and expands a leading "~" or "~/" to home.
-// Refuses an empty folder and one that holds no valid text (an unpaired
-// surrogate, a zero character), which no path on disk could match exactly.
-DownloadFolder ResolveDownloadFolder(const QString& typed, const QString& home);
+// Trims white space (as Unicode defines it) at both ends and expands a leading
+// "~" or "~/" to home (the operating system's form). Refuses an empty folder
+// and one that holds no valid text (an unpaired surrogate, a zero character),
+// which no path on disk could match exactly.
+DownloadFolder ResolveDownloadFolder(std::u16string_view typed, std::string_view home);
 
 }  // namespace melvara::app

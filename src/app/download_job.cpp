@@ -1,6 +1,5 @@
 #include "app/download_job.h"
 
-#include <QDir>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "app/thread_count_text.h"
 #include "platform/files/file_system.h"
 #include "platform/files/song_file_writer.h"
+#include "platform/files/user_folders.h"
 #include "platform/gui/gui_message_pump.h"
 #include "threadpool/thread_pool.h"
 
@@ -64,25 +64,25 @@ void OnDownloadClicked(const JobWindow& window) {
     // Rows still being filled would be downloaded half known; a second round
     // over the same rows would fetch every song twice.
     if (ParseJobsRunning() > 0) {
-        ShowNotice(kParseRunningNotice);
+        ShowNotice(window.controls, kParseRunningNotice);
         return;
     }
     if (window.controls.RowCount() == 0) {
-        ShowNotice(kEmptyListNotice);
+        ShowNotice(window.controls, kEmptyListNotice);
         return;
     }
     if (DownloadJobRunning()) {
-        ShowNotice(kDownloadRunningNotice);
+        ShowNotice(window.controls, kDownloadRunningNotice);
         return;
     }
     DownloadAll(window);
 }
 
 void DownloadAll(const JobWindow& window) {
-    const DownloadFolder folder =
-        ResolveDownloadFolder(window.controls.EditUnicode(EditRole::FolderBox), QDir::homePath());
+    const DownloadFolder folder = ResolveDownloadFolder(
+        window.controls.EditUnicode(EditRole::FolderBox), platform::CurrentUserEnvironment().home);
     if (!folder.refusal.empty()) {
-        ShowNotice(folder.refusal);
+        ShowNotice(window.controls, folder.refusal);
         return;
     }
     // A folder that cannot be made shows in the rows: their files cannot be made.

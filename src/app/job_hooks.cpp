@@ -1,7 +1,5 @@
 #include "app/job_hooks.h"
 
-#include <QPushButton>
-
 #include "app/download_job.h"
 #include "app/download_pool.h"
 #include "app/job_window.h"
@@ -14,10 +12,10 @@ namespace melvara::app {
 void ConnectJobs(MainWindow& window) {
     AttachJobWindow(window);
     const JobWindow jobWindow = CurrentJobWindow();
-    QObject::connect(window.ParseButton(), &QPushButton::clicked, &window,
-                     [jobWindow] { OnParseClicked(jobWindow); });
-    QObject::connect(window.DownloadButton(), &QPushButton::clicked, &window,
-                     [jobWindow] { OnDownloadClicked(jobWindow); });
+    window.Window().SetClickHandler(platform::ButtonRole::ParseButton,
+                                    [jobWindow] { OnParseClicked(jobWindow); });
+    window.Window().SetClickHandler(platform::ButtonRole::DownloadButton,
+                                    [jobWindow] { OnDownloadClicked(jobWindow); });
 }
 
 void RegisterJobHooks() {

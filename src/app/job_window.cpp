@@ -1,6 +1,5 @@
 #include "app/job_window.h"
 
-#include <QStatusBar>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -27,17 +26,14 @@ Attached& TheAttached() {
 }  // namespace
 
 bool JobWindow::Showing() const {
-    return !widget.isNull() && widget->isVisible() && caller.IsOpen();
+    return controls.Showing();
 }
 
 void AttachJobWindow(MainWindow& window) {
     // The window's own caller closes by itself when the window is destroyed or
     // the application quits.
-    // The status bar owns the line and takes it along when the window goes.
-    auto status =
-        std::make_unique<StatusLine>(window.StatusBar(), window.Controls(), window.StatusBar());
-    JobWindow jobWindow{window.Controls(), window.ThreadCaller(), QPointer<QWidget>(&window),
-                        QPointer<StatusLine>(status.release())};
+    JobWindow jobWindow{window.Controls(), window.ThreadCaller(),
+                        std::make_shared<StatusLine>(window.Window(), window.Controls())};
     StartNewListGeneration();
     Attached& attached = TheAttached();
     std::lock_guard lock(attached.mutex);

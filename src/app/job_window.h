@@ -2,8 +2,7 @@
 
 // What the two jobs reach of the main window, from any thread.
 
-#include <QPointer>
-#include <QWidget>
+#include <memory>
 
 #include "app/window_controls.h"
 #include "platform/gui/gui_window_thread_gate.h"
@@ -19,13 +18,11 @@ struct JobWindow {
     // generation and touching its rows happen together; closed once the
     // window is gone.
     platform::WindowThreadCaller caller;
-    // Only for the window's thread.
-    QPointer<QWidget> widget;
-    // Only for the window's thread: the window's status bar and the progress
+    // Only for the window's thread: the window's status line and the progress
     // shown in the list's rows.
-    QPointer<StatusLine> status;
+    std::shared_ptr<StatusLine> status;
 
-    // On the window's thread: false once the window has been closed or destroyed.
+    // False once the window has been closed or destroyed.
     bool Showing() const;
 };
 

@@ -18,4 +18,5 @@ target_sources(melvara_app PRIVATE
   thread_count_text.cpp
   transfer_rate.cpp
   unique_song_file_names.cpp)
-target_link_libraries(melvara_app PRIVATE melvara_http melvara_regex melvara_threadpool melvara_text)
+target_link_libraries(melvara_app PRIVATE melvara_http melvara_regex melvara_threadpool melvara_text
+  melvara_platform_case_folding)

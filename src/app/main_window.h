@@ -1,25 +1,13 @@
 #pragma once
 
-// The program's one window, built from main_window.ui. The template names the
-// controls by their form names (编辑框1, 超级列表框1, ...); code reaches them
-// through the role-named accessors below.
+// The program's one window, on whichever toolkit this build draws it with
+// (platform/gui/main_window_controls.h): the window with UrlBox at the site's
+// playlist page, and its controls as the ones WindowControls::Current() reaches.
 
-#include <QBasicTimer>
-#include <QWidget>
-#include <chrono>
 #include <memory>
 
 #include "app/window_controls.h"
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStatusBar;
-class QTreeWidget;
-
-namespace Ui {
-class MainWindow;
-}
+#include "platform/gui/main_window_controls.h"
 
 namespace melvara::app {
 
@@ -29,52 +17,30 @@ inline constexpr int kColumnName = 1;
 inline constexpr int kColumnSongId = 2;
 inline constexpr int kColumnLink = 3;
 inline constexpr int kColumnStatus = 4;
-inline constexpr int kColumnCount = 5;
+inline constexpr int kColumnCount = platform::kSongListColumns;
 
-class MainWindow : public QWidget {
-    Q_OBJECT
-
+class MainWindow {
   public:
-    // Builds every control in its initial state and makes this window's
-    // controls the ones WindowControls::Current() reaches.
-    explicit MainWindow(QWidget* parent = nullptr);
-    // From here on every control request, waiting or new, returns empty at once.
-    ~MainWindow() override;
+    // On the thread that becomes the window's: the toolkit's main window.
+    MainWindow();
+    // The same around a window made already (tests give the toolkit's own).
+    explicit MainWindow(std::unique_ptr<platform::MainWindowControls> window);
+    // Its controls stop being the current ones; then the window goes, and
+    // every control request, waiting or new, returns empty at once.
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
-    QLabel* CreditLabel() const;
-    QTreeWidget* SongList() const;
-    QLabel* UrlLabel() const;
-    QLineEdit* UrlBox() const;
-    QLabel* FolderLabel() const;
-    QLineEdit* FolderBox() const;
-    QLabel* ThreadCountLabel() const;
-    QLineEdit* ThreadCountBox() const;
-    QPushButton* ParseButton() const;
-    QPushButton* DownloadButton() const;
-    // Below the template's controls: how far the jobs have got.
-    QStatusBar* StatusBar() const { return statusBar_; }
-
+    // Only on the window's thread.
+    platform::MainWindowControls& Window() const { return *window_; }
     // Thread-safe access to this window's controls, valid beyond its lifetime.
     WindowControls Controls() const { return controls_; }
     // Runs other work on this window's thread; closed from the start of the
     // window's destruction on.
-    platform::WindowThreadCaller ThreadCaller() const;
-
-  protected:
-    bool event(QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
+    platform::WindowThreadCaller ThreadCaller() const { return window_->Caller(); }
 
   private:
-    using Clock = std::chrono::steady_clock;
-
-    std::unique_ptr<Ui::MainWindow> ui_;
-    // Repaints are paced: the jobs change the list far more often than the
-    // screen can show, and painting every change would take the window's
-    // thread from the requests the jobs wait for.
-    QBasicTimer paintTimer_;
-    Clock::time_point nextPaint_{};
-    std::unique_ptr<platform::WindowThreadGate> gate_;
-    QStatusBar* statusBar_ = nullptr;  // a child of the window
+    std::unique_ptr<platform::MainWindowControls> window_;
     WindowControls controls_;
 };
 

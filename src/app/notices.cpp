@@ -1,6 +1,6 @@
 #include "app/notices.h"
 
-#include "platform/gui/gui_message_box.h"
+#include "app/window_controls.h"
 
 namespace melvara::app {
 
@@ -27,8 +27,8 @@ Text PlaylistFailureNotice(http::FetchError error) {
            Text(FetchFailureReason(error));
 }
 
-void ShowNotice(std::string_view text) {
-    platform::MessageBox(text, kNoticeTitle, platform::kMbOk | platform::kMbIconWarning);
+void ShowNotice(const WindowControls& window, std::string_view text) {
+    window.ShowNotice(kNoticeTitle, text);
 }
 
 }  // namespace melvara::app

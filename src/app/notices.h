@@ -42,8 +42,10 @@ std::string_view FetchFailureReason(http::FetchError error);
 // "歌单获取失败：" + the reason.
 Text PlaylistFailureNotice(http::FetchError error);
 
-// The notice box: text under kNoticeTitle with a warning icon and one OK
-// button, on the window's thread.
-void ShowNotice(std::string_view text);
+class WindowControls;
+
+// The notice box of window's: text under kNoticeTitle with a warning icon and
+// one OK button; returns once it is answered.
+void ShowNotice(const WindowControls& window, std::string_view text);
 
 }  // namespace melvara::app

@@ -94,7 +94,7 @@ void ParsePlaylist(const JobWindow& window, std::int32_t generation, ParseProgre
     const auto sayWhyEmpty = [&](std::string_view notice) {
         window.caller.Run([&] {
             if (current()) {
-                ShowNotice(notice);
+                ShowNotice(window.controls, notice);
             }
         });
     };

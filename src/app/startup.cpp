@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <QApplication>
-#include <QIcon>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -11,9 +9,9 @@
 #include "app/window_controls.h"
 #include "platform/files/file_system.h"
 #include "platform/gui/gui_message_pump.h"
-#include "platform/gui/gui_termination_signals.h"
-#include "platform/gui/gui_window_loss.h"
+#include "platform/gui/window_session.h"
 #include "platform/process/exit_routines.h"
+#include "text/unicode.h"
 
 namespace melvara::app {
 
@@ -70,8 +68,11 @@ Text DefaultFolder(const Text& runDirectory) {
 }
 
 void OnMainWindowCreated(MainWindow& window, const std::string& folder) {
-    const QString shown = QString::fromStdString(folder);
-    if (shown.toStdString() != folder) {
+    std::u16string shown;
+    text::DecodeUtf8(folder, shown);
+    std::string again;
+    text::EncodeUtf8(shown, again);
+    if (again != folder) {
         // Not valid UTF-8: no text in the box could name this folder, so the
         // box stays empty and the download job asks for a folder.
         return;
@@ -94,31 +95,16 @@ int RunStartup(const std::string& runDirectory) {
         MainWindow window;
         OnMainWindowCreated(window, place.defaultFolder);
         RunWindowHooks(window);
-        // Asked to end, or the window destroyed by another client: as if every
-        // window were closed, so the loop ends and the exit routines remove the
-        // songs still being written.
-        const platform::TerminationSignals termination([](int signal) {
-            QApplication::closeAllWindows();
-            QApplication::exit(128 + signal);
-        });
-        const platform::WindowLossWatch windowLoss(window, [] {
-            QApplication::closeAllWindows();
-            QApplication::exit(0);
-        });
-        window.show();
-        exitCode = QApplication::exec();
+        window.Window().Show();
+        exitCode = platform::RunMainWindowLoop(window.Window());
     }  // the window goes before the exit routines: no worker waits on it any more
     platform::RunExitRoutines();
     return exitCode;
 }
 
 int RunMelvara(int& argc, char** argv) {
-    QApplication app(argc, argv);
-    // The installed menu entry and icon carry this name: Wayland desktops match
-    // the window to the entry by it; run from the build folder no icon is found.
-    QGuiApplication::setDesktopFileName(QStringLiteral(MELVARA_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MELVARA_APP_ID)));
-    return RunStartup(platform::RunOsDirectory());
+    return platform::RunGuiApplication(argc, argv,
+                                       [] { return RunStartup(platform::RunOsDirectory()); });
 }
 
 }  // namespace melvara::app

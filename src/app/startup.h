@@ -32,16 +32,16 @@ Text DefaultFolder(const Text& runDirectory);
 // kept; one that is no valid UTF-8 leaves the box empty.
 void OnMainWindowCreated(MainWindow& window, const std::string& folder);
 
-// Start-up for an application object that already exists: current directory :=
-// the default folder's parent (runDirectory, or the user's music folder when
-// runDirectory is not writable), start-up hooks, window (creation handler,
-// window hooks, show), message loop, then the exit routines. SIGTERM, SIGINT
-// and SIGHUP end the loop as a closed window does; the exit code is then 128 +
-// the signal. Paths are the operating system's (UTF-8). Returns the loop's
-// exit code.
+// Start-up inside the toolkit's application (platform/gui/window_session.h):
+// current directory := the default folder's parent (runDirectory, or the
+// user's music folder when runDirectory is not writable), start-up hooks,
+// window (creation handler, window hooks, show), message loop, then the exit
+// routines. Whatever else ends the loop (termination signals, a lost window)
+// is the toolkit's; its exit code is returned. Paths are the operating
+// system's (UTF-8).
 int RunStartup(const std::string& runDirectory);
 
-// The program: the application object, then RunStartup with the directory
+// The program: the toolkit's application, then RunStartup with the directory
 // that holds the executable.
 int RunMelvara(int& argc, char** argv);
 

@@ -1,6 +1,5 @@
 #include "app/status_line.h"
 
-#include <QStatusBar>
 #include <chrono>
 #include <utility>
 
@@ -10,7 +9,7 @@
 #include "app/main_window.h"
 #include "app/notices.h"
 #include "app/progress_texts.h"
-#include "platform/gui/gui_text.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::app {
 namespace {
@@ -21,26 +20,49 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
-StatusLine::StatusLine(QStatusBar* bar, WindowControls controls, QObject* parent)
-    : QObject(parent), bar_(bar), controls_(std::move(controls)), timer_(this) {
-    timer_.setInterval(kRefreshInterval);
-    connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
+StatusLine::StatusLine(platform::MainWindowControls& window, WindowControls controls)
+    : window_(window), controls_(std::move(controls)), caller_(window.Caller()) {}
+
+StatusLine::~StatusLine() {
+    // Elsewhere, or once the window goes, its timers go with it; a tick that
+    // outlives this line finds it gone.
+    if (WindowThere()) {
+        window_.StopTimer(timer_);
+    }
+}
+
+bool StatusLine::WindowThere() const {
+    return caller_.OnWindowThread() && caller_.IsOpen();
+}
+
+void StatusLine::StartRefreshing() {
+    timer_ = window_.StartTimer(kRefreshInterval, [weak = weak_from_this()] {
+        if (const auto line = weak.lock()) {
+            line->Refresh();
+        }
+    });
 }
 
 void StatusLine::WatchParse(std::shared_ptr<const ParseProgress> progress,
                             std::int32_t generation) {
+    if (!WindowThere()) {
+        return;
+    }
     StopWatching();
     parse_ = std::move(progress);
     parseGeneration_ = generation;
     if (!parse_) {
-        bar_->clearMessage();  // no job: nothing to say about one
+        window_.SetStatusText({});  // no job: nothing to say about one
         return;
     }
     Refresh();  // the first update at once, the others on the timer
-    timer_.start();
+    StartRefreshing();
 }
 
 void StatusLine::WatchDownload(std::shared_ptr<const DownloadPlan> plan) {
+    if (!WindowThere()) {
+        return;
+    }
     StopWatching();
     download_ = std::move(plan);
     if (download_) {
@@ -50,18 +72,21 @@ void StatusLine::WatchDownload(std::shared_ptr<const DownloadPlan> plan) {
     }
     Refresh();
     if (download_) {
-        timer_.start();
+        StartRefreshing();
     }
 }
 
 void StatusLine::StopWatching() {
-    timer_.stop();
+    window_.StopTimer(std::exchange(timer_, 0));
     parse_.reset();
     download_.reset();
     shownRows_.clear();
 }
 
 void StatusLine::Refresh() {
+    if (!WindowThere()) {
+        return;
+    }
     if (parse_) {
         RefreshParse();
     } else if (download_) {
@@ -129,9 +154,9 @@ void StatusLine::RefreshDownload() {
 }
 
 void StatusLine::Show(const Text& text) {
-    const QString message = platform::GbkToQString(text);
-    if (bar_->currentMessage() != message) {
-        bar_->showMessage(message);
+    const std::u16string message = platform::GbkToUtf16(text);
+    if (window_.StatusText() != message) {
+        window_.SetStatusText(message);
     }
 }
 

@@ -8,27 +8,29 @@
 // has no final status: both are settled on the window's thread, where this
 // runs too.
 
-#include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/transfer_rate.h"
 #include "app/window_controls.h"
+#include "platform/gui/main_window_controls.h"
 #include "text/text_types.h"
-
-class QStatusBar;
 
 namespace melvara::app {
 
 struct DownloadPlan;
 class ParseProgress;
 
-class StatusLine : public QObject {
+class StatusLine : public std::enable_shared_from_this<StatusLine> {
   public:
-    // bar and the controls belong to the window whose thread this lives on.
-    StatusLine(QStatusBar* bar, WindowControls controls, QObject* parent);
+    // window and controls are one window's. Made on its thread, and used only
+    // there while the window lives; may be destroyed on any thread, also after
+    // the window.
+    StatusLine(platform::MainWindowControls& window, WindowControls controls);
+    ~StatusLine();
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
 
     // On the window's thread: from now on the bar follows this parse, which
     // fills the list of generation; whatever was watched before is let go.
@@ -42,11 +44,16 @@ class StatusLine : public QObject {
     void RefreshParse();
     void RefreshDownload();
     void Show(const Text& text);
+    void StartRefreshing();
     void StopWatching();
+    // The window is still there to be touched: this runs on its thread, and
+    // its destruction has not begun.
+    bool WindowThere() const;
 
-    QStatusBar* bar_;
+    platform::MainWindowControls& window_;
     WindowControls controls_;
-    QTimer timer_;
+    platform::WindowThreadCaller caller_;
+    platform::WindowTimerId timer_ = 0;
 
     std::shared_ptr<const ParseProgress> parse_;
     std::int32_t parseGeneration_ = 0;

@@ -1,11 +1,11 @@
 #include "app/unique_song_file_names.h"
 
-#include <QString>
 #include <cstddef>
 #include <set>
 #include <string>
 
 #include "app/song_file_name.h"
+#include "platform/text/case_folding.h"
 #include "platform/text/codepage.h"
 
 namespace melvara::app {
@@ -15,9 +15,8 @@ namespace {
 constexpr std::size_t kMaxIdBytes = 64;
 
 // Two names that a case-insensitive disk takes for one file give one key.
-QString ClashKey(const Text& fileName) {
-    const std::u16string wide = platform::GbkToUtf16(fileName);
-    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())).toCaseFolded();
+std::u16string ClashKey(const Text& fileName) {
+    return platform::FoldCase(platform::GbkToUtf16(fileName));
 }
 
 // "<name><suffix>.mp3", the name cut so that the whole fits on disk.
@@ -32,7 +31,7 @@ Text WithSuffix(const Text& name, const Text& suffix) {
 std::vector<Text> UniqueSongFileNames(const std::vector<SongNaming>& songs) {
     std::vector<Text> names;
     names.reserve(songs.size());
-    std::set<QString> taken;
+    std::set<std::u16string> taken;
     for (const SongNaming& song : songs) {
         const Text id = SongFileName(song.songId, kMaxIdBytes);
         Text fileName = WithSuffix(song.name, "");

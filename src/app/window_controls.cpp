@@ -1,11 +1,9 @@
 #include "app/window_controls.h"
 
-#include <QLineEdit>
-#include <QTreeWidget>
 #include <memory>
 #include <mutex>
 
-#include "platform/gui/gui_text.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::app {
 
@@ -21,8 +19,9 @@ WindowControls& CurrentSlot() {
 
 }  // namespace
 
-WindowControls::WindowControls(platform::WindowThreadCaller caller, const Widgets& widgets)
-    : target_(std::make_shared<const Target>(Target{std::move(caller), widgets})) {}
+WindowControls::WindowControls(platform::WindowThreadCaller caller,
+                               platform::MainWindowControls& window)
+    : target_(std::make_shared<const Target>(Target{std::move(caller), &window})) {}
 
 WindowControls WindowControls::Current() {
     std::lock_guard lock(currentMutex);
@@ -41,98 +40,90 @@ void WindowControls::Withdraw(const WindowControls& controls) {
     }
 }
 
-QLineEdit* WindowControls::Edit(EditRole role) const {
-    switch (role) {
-        case EditRole::UrlBox:
-            return target_->widgets.urlBox;
-        case EditRole::FolderBox:
-            return target_->widgets.folderBox;
-        case EditRole::ThreadCountBox:
-            return target_->widgets.threadCountBox;
-    }
-    return nullptr;
-}
-
 Text WindowControls::EditText(EditRole role) const {
-    return platform::QStringToGbk(EditUnicode(role));
+    return platform::Utf16ToGbk(EditUnicode(role));
 }
 
 void WindowControls::SetEditText(EditRole role, const Text& text) const {
-    SetEditUnicode(role, platform::GbkToQString(text));
+    SetEditUnicode(role, platform::GbkToUtf16(text));
 }
 
-QString WindowControls::EditUnicode(EditRole role) const {
+std::u16string WindowControls::EditUnicode(EditRole role) const {
     if (!target_) {
         return {};
     }
-    QLineEdit* edit = Edit(role);
-    return target_->caller.Call([edit] { return edit->text(); }).value_or(QString());
+    platform::MainWindowControls* window = target_->window;
+    return target_->caller.Call([window, role] { return window->EditText(role); })
+        .value_or(std::u16string());
 }
 
-void WindowControls::SetEditUnicode(EditRole role, const QString& text) const {
+void WindowControls::SetEditUnicode(EditRole role, std::u16string_view text) const {
     if (!target_) {
         return;
     }
-    QLineEdit* edit = Edit(role);
-    target_->caller.Run([edit, &text] { edit->setText(text); });
+    platform::MainWindowControls* window = target_->window;
+    target_->caller.Run([window, role, text] { window->SetEditText(role, text); });
 }
 
 void WindowControls::ClearRows() const {
     if (!target_) {
         return;
     }
-    QTreeWidget* list = target_->widgets.songList;
-    target_->caller.Run([list] { list->clear(); });
+    platform::MainWindowControls* window = target_->window;
+    target_->caller.Run([window] { window->ClearRows(); });
 }
 
 int WindowControls::AppendRow() const {
     if (!target_) {
         return -1;
     }
-    QTreeWidget* list = target_->widgets.songList;
-    const auto row = target_->caller.Call([list] {
-        auto item = std::make_unique<QTreeWidgetItem>(QStringList(list->columnCount(), QString()));
-        list->addTopLevelItem(item.release());  // the list owns its rows
-        return list->topLevelItemCount() - 1;
-    });
-    return row.value_or(-1);
+    platform::MainWindowControls* window = target_->window;
+    return target_->caller.Call([window] { return window->AppendRow(); }).value_or(-1);
 }
 
 int WindowControls::RowCount() const {
     if (!target_) {
         return 0;
     }
-    QTreeWidget* list = target_->widgets.songList;
-    return target_->caller.Call([list] { return list->topLevelItemCount(); }).value_or(0);
+    platform::MainWindowControls* window = target_->window;
+    return target_->caller.Call([window] { return window->RowCount(); }).value_or(0);
 }
 
 Text WindowControls::CellText(int row, int column) const {
     if (!target_) {
         return {};
     }
-    QTreeWidget* list = target_->widgets.songList;
-    const auto text = target_->caller.Call([list, row, column] {
-        const QTreeWidgetItem* item = list->topLevelItem(row);
-        if (item == nullptr || column < 0 || column >= list->columnCount()) {
-            return QString();
-        }
-        return item->text(column);
-    });
-    return text ? platform::QStringToGbk(*text) : Text();
+    platform::MainWindowControls* window = target_->window;
+    const auto text =
+        target_->caller.Call([window, row, column] { return window->CellText(row, column); });
+    return text ? platform::Utf16ToGbk(*text) : Text();
 }
 
 void WindowControls::SetCellText(int row, int column, const Text& text) const {
     if (!target_) {
         return;
     }
-    QTreeWidget* list = target_->widgets.songList;
-    const QString value = platform::GbkToQString(text);
-    target_->caller.Run([list, row, column, &value] {
-        QTreeWidgetItem* item = list->topLevelItem(row);
-        if (item != nullptr && column >= 0 && column < list->columnCount()) {
-            item->setText(column, value);
-        }
-    });
+    platform::MainWindowControls* window = target_->window;
+    const std::u16string value = platform::GbkToUtf16(text);
+    target_->caller.Run([window, row, column, &value] { window->SetCellText(row, column, value); });
+}
+
+void WindowControls::ShowNotice(std::string_view title, std::string_view text) const {
+    if (!target_) {
+        return;
+    }
+    platform::MainWindowControls* window = target_->window;
+    const std::u16string wideTitle = platform::GbkToUtf16(title);
+    const std::u16string wideText = platform::GbkToUtf16(text);
+    target_->caller.Run([&] { window->ShowNotice(wideTitle, wideText); });
+}
+
+bool WindowControls::Showing() const {
+    if (!target_) {
+        return false;
+    }
+    platform::MainWindowControls* window = target_->window;
+    return target_->caller.Call([window] { return window->IsShowing(); }).value_or(false);
 }
 
 }  // namespace melvara::app

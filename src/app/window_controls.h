@@ -6,34 +6,26 @@
 // another thread each call is one request that the window's thread serves from
 // its event loop while the caller waits. Once the window is gone (or was never
 // there) every call returns at once: "" for texts, 0 rows, -1 for a new row,
-// and writes change nothing.
+// false for showing, and writes change nothing.
 
-#include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/gui/gui_window_thread_gate.h"
+#include "platform/gui/main_window_controls.h"
 #include "text/text_types.h"
-
-class QLineEdit;
-class QTreeWidget;
 
 namespace melvara::app {
 
-enum class EditRole { UrlBox, FolderBox, ThreadCountBox };
+using EditRole = platform::EditRole;
 
 class WindowControls {
   public:
-    struct Widgets {
-        QLineEdit* urlBox;
-        QLineEdit* folderBox;
-        QLineEdit* threadCountBox;
-        QTreeWidget* songList;
-    };
-
     // Reaches no window.
     WindowControls() = default;
-    // The widgets must live on the caller's window thread and outlive its gate.
-    WindowControls(platform::WindowThreadCaller caller, const Widgets& widgets);
+    // window lives on caller's thread and its gate closes before it goes.
+    WindowControls(platform::WindowThreadCaller caller, platform::MainWindowControls& window);
 
     // The controls of the main window that exists now (see MainWindow).
     static WindowControls Current();
@@ -44,8 +36,8 @@ class WindowControls {
     Text EditText(EditRole role) const;
     void SetEditText(EditRole role, const Text& text) const;
     // The same without going through code page 936: every character kept.
-    QString EditUnicode(EditRole role) const;
-    void SetEditUnicode(EditRole role, const QString& text) const;
+    std::u16string EditUnicode(EditRole role) const;
+    void SetEditUnicode(EditRole role, std::u16string_view text) const;
 
     void ClearRows() const;
     // Appends a row of empty cells; its 0-based index, or -1 without a window.
@@ -56,12 +48,16 @@ class WindowControls {
     // A row or column that does not exist is left alone.
     void SetCellText(int row, int column, const Text& text) const;
 
+    // The notice box with title and text (GBK); returns once it is answered.
+    void ShowNotice(std::string_view title, std::string_view text) const;
+    // The window is on screen: shown, and neither closed nor gone.
+    bool Showing() const;
+
   private:
     struct Target {
         platform::WindowThreadCaller caller;
-        Widgets widgets;
+        platform::MainWindowControls* window;  // only touched through caller
     };
-    QLineEdit* Edit(EditRole role) const;
 
     std::shared_ptr<const Target> target_;
 };

@@ -29,3 +29,17 @@ else()
 endif()
 target_include_directories(melvara_platform_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_core PUBLIC melvara_unicode PRIVATE melvara_common)
+
+# Unicode case folding for names that a case-insensitive disk takes for one:
+# the system's own on Windows, Qt Core's tables on Linux. A target of its own
+# so that only its callers link the toolkit's core.
+if(WIN32)
+  add_library(melvara_platform_case_folding STATIC text/case_folding_win32.cpp)
+else()
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  add_library(melvara_platform_case_folding STATIC text/case_folding_qt.cpp)
+  target_link_libraries(melvara_platform_case_folding PRIVATE Qt6::Core)
+  target_compile_definitions(melvara_platform_case_folding PRIVATE QT_NO_CAST_FROM_ASCII)
+endif()
+target_include_directories(melvara_platform_case_folding PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(melvara_platform_case_folding PRIVATE melvara_common)

@@ -34,14 +34,20 @@ if(WIN32)
   return()
 endif()
 
-# melvara_platform_gui: the Qt Widgets backend: running code on the window's
-# thread, the message pump, the message box, GBK <-> QString, termination
+# melvara_platform_gui: the Qt Widgets backend: the main window (its template
+# is gui/gui_main_window.ui), running code on the window's thread, the message
+# pump, the message box, GBK <-> QString, the application object, termination
 # signals and the loss of the window. gui/gui_window_loss.cpp reads the layout
 # of X events from <xcb/xcb.h> (libxcb1-dev, which qt6-base-dev brings);
 # nothing of libxcb is linked.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(melvara_platform_gui STATIC
+  gui/gui_main_window.cpp
+  gui/gui_main_window.h
+  gui/gui_main_window.ui
+  gui/gui_song_list_delegate.cpp
+  gui/gui_window_session.cpp
   gui/gui_message_box.cpp
   gui/gui_message_pump.cpp
   gui/gui_qt_thread_queue.cpp
@@ -52,4 +58,7 @@ target_include_directories(melvara_platform_gui PUBLIC ${PROJECT_SOURCE_DIR}/src
 target_link_libraries(melvara_platform_gui
   PUBLIC melvara_platform_window Qt6::Widgets melvara_platform_core
   PRIVATE melvara_common)
+set_target_properties(melvara_platform_gui PROPERTIES AUTOMOC ON AUTOUIC ON)
 target_compile_definitions(melvara_platform_gui PUBLIC QT_NO_CAST_FROM_ASCII)
+set_property(SOURCE gui/gui_window_session.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "MELVARA_APP_ID=\"${MELVARA_APP_ID}\"")

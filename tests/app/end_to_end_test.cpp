@@ -154,10 +154,10 @@ TEST_F(JobsTest, ParsesAndDownloadsAWholePlaylist) {
     }
     StartSite(catalogue);
     OpenWindow();
-    EXPECT_EQ(window_->UrlBox()->text(), U(site_->PlaylistUrl()));
+    EXPECT_EQ(Widgets().UrlBox()->text(), U(site_->PlaylistUrl()));
     const fs::path folder = temp_.path() / "several" / "levels" / "deep";
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
-    SetBox(window_->ThreadCountBox(), QStringLiteral("3"));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().ThreadCountBox(), QStringLiteral("3"));
 
     ClickParseAndWait();
     ASSERT_EQ(Rows(), static_cast<int>(expected.size()));
@@ -207,7 +207,7 @@ TEST_F(JobsTest, FailedDownloadsLeaveEarlierFilesAlone) {
         WriteFile(folder / (std::string(name) + ".mp3"), "earlier download");
     }
     WriteFile(folder / "fine.mp3", std::string(300 * 1024, 'x'));  // longer than the new song
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
 
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 4);
@@ -234,7 +234,7 @@ TEST_F(JobsTest, SongsOverTheSizeCapFailAndLeaveNoFile) {
     setenv("MELVARA_MAX_SONG_BYTES", "100000", 1);
     OpenWindow();
     const fs::path folder = temp_.path() / "songs";
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 4);
     ClickDownloadAndWait();
@@ -255,7 +255,7 @@ TEST_F(JobsTest, EmptyListShowsTheMessageAndStartsNothing) {
     StartSite({MakeSong("e1", "one")});
     OpenWindow();
     const fs::path folder = temp_.path() / "not" / "made";
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
 
     const std::optional<Notice> seen = ClickDownloadForNotice();
     ASSERT_TRUE(seen);
@@ -271,7 +271,7 @@ TEST_F(JobsTest, EmptyListShowsTheMessageAndStartsNothing) {
 TEST_F(JobsTest, ThreadCountBoxSetsTheWorkersOfAFreshPool) {
     StartSite({MakeSong("c1", "one"), MakeSong("c2", "two")});
     OpenWindow();
-    SetBox(window_->FolderBox(), QString::fromStdString((temp_.path() / "songs").string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString((temp_.path() / "songs").string()));
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 2);
 
@@ -284,9 +284,9 @@ TEST_F(JobsTest, ThreadCountBoxSetsTheWorkersOfAFreshPool) {
         SCOPED_TRACE(text.toStdString());
         ReleaseDownloadPool();
         InstallDownloadPool();
-        SetBox(window_->ThreadCountBox(), text);
+        SetBox(Widgets().ThreadCountBox(), text);
         for (int row = 0; row < Rows(); ++row) {
-            window_->SongList()->topLevelItem(row)->setText(kColumnStatus, QString());
+            Widgets().SongList()->topLevelItem(row)->setText(kColumnStatus, QString());
         }
         ClickDownload();
         EXPECT_EQ(DownloadPool()->ThreadCount(), workers);
@@ -307,11 +307,11 @@ TEST_F(JobsTest, DownloadClicksDuringAJobAreRefusedWithANotice) {
     StartSite(songs);
     OpenWindow();
     const fs::path folder = temp_.path() / "songs";
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
-    SetBox(window_->ThreadCountBox(), QStringLiteral("2"));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().ThreadCountBox(), QStringLiteral("2"));
 
     // While the parse runs, even before its first row.
-    QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
+    QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton);
     std::optional<Notice> notice = ClickDownloadForNotice();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text, QStringLiteral(u"歌单还在解析中，请等解析完成后再下载"));
@@ -332,7 +332,7 @@ TEST_F(JobsTest, DownloadClicksDuringAJobAreRefusedWithANotice) {
     // While the download runs: the second click fetches nothing.
     ClickDownload();
     ASSERT_EQ(DownloadPool()->GetState(), threadpool::PoolState::Running);
-    SetBox(window_->ThreadCountBox(), QStringLiteral("7"));
+    SetBox(Widgets().ThreadCountBox(), QStringLiteral("7"));
     notice = ClickDownloadForNotice();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text, QStringLiteral(u"歌曲正在下载中，请等这一轮下载完成后再点击"));
@@ -383,7 +383,7 @@ TEST_F(JobsTest, EveryRowGetsAFileOfItsOwnNamedTheSameOnEveryRun) {
     StartSite(catalogue);
     OpenWindow();
     const fs::path folder = temp_.path() / "songs";
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
     ClickParseAndWait();
     ASSERT_EQ(Rows(), static_cast<int>(std::size(cases)));
 
@@ -425,8 +425,8 @@ TEST_F(JobsTest, SongsGoIntoExactlyTheFolderTyped) {
     const std::map<std::string, std::string> want = {{"one.mp3", tools::Mp3Body(song)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        window_->SongList()->topLevelItem(0)->setText(kColumnStatus, QString());
-        SetBox(window_->FolderBox(), c.typed);
+        Widgets().SongList()->topLevelItem(0)->setText(kColumnStatus, QString());
+        SetBox(Widgets().FolderBox(), c.typed);
         ClickDownloadAndWait();
         EXPECT_EQ(Cell(0, kColumnStatus), kDone);
         EXPECT_EQ(FolderContents(c.folder), want);
@@ -438,7 +438,7 @@ TEST_F(JobsTest, SongsGoIntoExactlyTheFolderTyped) {
     // An empty box: a notice, and nothing is fetched or written anywhere.
     const std::size_t fetched = site_->Counts().mp3s;
     for (const QString& typed : {QString(), QStringLiteral(" \t ")}) {
-        SetBox(window_->FolderBox(), typed);
+        SetBox(Widgets().FolderBox(), typed);
         const std::optional<Notice> notice = ClickDownloadForNotice();
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->text, QStringLiteral(u"请先填写歌曲下载目录"));
@@ -463,9 +463,9 @@ TEST_F(JobsTest, APlaylistThatCannotBeFetchedLeavesTheListEmptyAndSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
-        SetBox(window_->UrlBox(), c.url);
+        SetBox(Widgets().UrlBox(), c.url);
         const std::optional<Notice> notice =
-            AnswerNotice([this] { QTest::mouseClick(window_->ParseButton(), Qt::LeftButton); },
+            AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
                          [] { return ParseJobsRunning() == 0; });
         ASSERT_TRUE(notice);
         EXPECT_TRUE(notice->text.startsWith(c.text)) << notice->text.toStdString();
@@ -483,7 +483,7 @@ TEST_F(JobsTest, APlaylistPageTheSearchFailsOnLeavesTheListEmptyAndSaysWhy) {
     const platform::RegExpFactory previous =
         platform::SetRegExpFactory([] { return std::unique_ptr<platform::RegExp>(); });
     const std::optional<Notice> notice =
-        AnswerNotice([this] { QTest::mouseClick(window_->ParseButton(), Qt::LeftButton); },
+        AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
                      [] { return ParseJobsRunning() == 0; });
     platform::SetRegExpFactory(previous);
     ASSERT_TRUE(notice);
@@ -503,12 +503,12 @@ TEST_F(JobsTest, SecondParseClickEndsTheEarlierJob) {
     StartSite(songs);
     OpenWindow();
 
-    QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
+    QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton);
     // The first job needs this thread for every row it writes, so while the
     // test does not process events it cannot get past the rows it has.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() >= 2; }, kWaitMs));
     const auto rowsOfFirstJob = static_cast<std::size_t>(Rows());
-    QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
+    QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton);
     EXPECT_EQ(Rows(), 0);
     ASSERT_TRUE(QTest::qWaitFor([] { return ParseJobsRunning() == 0; }, kWaitMs));
 
@@ -528,7 +528,7 @@ TEST_F(JobsTest, PoolWithoutWorkersFailsTheRowsInsteadOfWaiting) {
     StartSite({MakeSong("w1", "one"), MakeSong("w2", "two")});
     OpenWindow(std::make_unique<threadpool::ThreadPool>(
         [](std::size_t, platform::ThreadRoutine, void*) { return false; }));
-    SetBox(window_->FolderBox(), QString::fromStdString((temp_.path() / "songs").string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString((temp_.path() / "songs").string()));
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 2);
 
@@ -546,7 +546,7 @@ TEST_F(JobsTest, ClosingTheWindowMidDownloadEndsPromptly) {
     StartSite({slow, fast1, fast2});
     OpenWindow();
     const fs::path folder = temp_.path() / "songs";
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 3);
 
@@ -562,7 +562,7 @@ TEST_F(JobsTest, ClosingTheWindowMidDownloadEndsPromptly) {
     // What start-up does once the loop has ended: the window goes, then the
     // exit routines run.
     const auto start = std::chrono::steady_clock::now();
-    window_->close();
+    Widgets().close();
     window_.reset();
     platform::RunExitRoutines();
     // A hang check: the exit routine gives writes in flight at most 1.5 s.
@@ -706,7 +706,7 @@ TEST_F(KilledMidWriteTest, WhatAKilledRunLeftGoesWhenTheNextDownloadStarts) {
     const Song next = MakeSong("k4", "next");
     StartSite({next});
     OpenWindow();
-    SetBox(window_->FolderBox(), QString::fromStdString(folder.string()));
+    SetBox(Widgets().FolderBox(), QString::fromStdString(folder.string()));
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 1);
     ClickDownloadAndWait();

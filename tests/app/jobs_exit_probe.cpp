@@ -23,15 +23,15 @@
 
 #include "app/download_song.h"
 #include "app/job_hooks.h"
-#include "app/main_window.h"
 #include "app/playlist_job.h"
 #include "app/startup.h"
 #include "platform/files/song_file_writer.h"
 #include "platform/net/curl_global.h"
+#include "qt_main_window.h"
 
 namespace {
 
-using melvara::app::MainWindow;
+using melvara::platform::QtMainWindow;
 
 long long MonotonicNs() {
     timespec now{};
@@ -47,7 +47,7 @@ class Script {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
     }
 
-    void Start(MainWindow& window) {
+    void Start(QtMainWindow& window) {
         window_ = &window;
         timer_.start(5);
     }
@@ -112,7 +112,7 @@ class Script {
     QString folder_;
     bool hold_;
     QTimer timer_;
-    QPointer<MainWindow> window_;
+    QPointer<QtMainWindow> window_;
     int step_ = 0;
 };
 
@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     Script script(QString::fromLocal8Bit(argv[2]), argc == 4);
     melvara::app::RegisterJobHooks();
-    melvara::app::RegisterWindowHook([&script](MainWindow& window) { script.Start(window); });
+    melvara::app::RegisterWindowHook([&script](melvara::app::MainWindow& window) {
+        script.Start(melvara::app::QtWindowOf(window));
+    });
     const int exitCode = melvara::app::RunStartup(runDirectory);
     // As main() ends: the song still downloading must not meet torn-down caches.
     std::fflush(nullptr);

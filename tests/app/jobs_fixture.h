@@ -32,6 +32,7 @@
 #include "app/playlist_job.h"
 #include "demo_site/demo_site.h"
 #include "platform/process/exit_routines.h"
+#include "qt_main_window.h"
 #include "threadpool/thread_pool.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -106,7 +107,7 @@ class JobsTest : public testing::Test {
         }
         window_ = std::make_unique<MainWindow>();
         ConnectJobs(*window_);
-        window_->show();
+        Widgets().show();
     }
 
     void TearDown() override {
@@ -120,11 +121,11 @@ class JobsTest : public testing::Test {
     void SetBox(QLineEdit* box, const QString& text) { box->setText(text); }
 
     void ClickParseAndWait() {
-        QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
+        QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return ParseJobsRunning() == 0; }, kWaitMs));
     }
 
-    void ClickDownload() { QTest::mouseClick(window_->DownloadButton(), Qt::LeftButton); }
+    void ClickDownload() { QTest::mouseClick(Widgets().DownloadButton(), Qt::LeftButton); }
 
     struct Notice {
         QString text;
@@ -169,13 +170,16 @@ class JobsTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
     }
 
-    int Rows() const { return window_->SongList()->topLevelItemCount(); }
+    // The window's Qt widgets, as a user sees and drives them.
+    platform::QtMainWindow& Widgets() const { return QtWindowOf(*window_); }
+
+    int Rows() const { return Widgets().SongList()->topLevelItemCount(); }
     QString Cell(int row, int column) const {
-        return window_->SongList()->topLevelItem(row)->text(column);
+        return Widgets().SongList()->topLevelItem(row)->text(column);
     }
 
     QString LinkOf(const std::string& id) const { return U(site_->Mp3Url(id)); }
-    QString StatusBarText() const { return window_->StatusBar()->currentMessage(); }
+    QString StatusBarText() const { return Widgets().StatusBar()->currentMessage(); }
 
     TempDir temp_;
     std::unique_ptr<tools::DemoSite> site_;

@@ -106,8 +106,8 @@ class ProgressTest : public JobsTest {
         StartSite(std::move(songs));
         OpenWindow();
         folder_ = temp_.path() / "songs";
-        SetBox(window_->FolderBox(), QString::fromStdString(folder_.string()));
-        SetBox(window_->ThreadCountBox(), threads);
+        SetBox(Widgets().FolderBox(), QString::fromStdString(folder_.string()));
+        SetBox(Widgets().ThreadCountBox(), threads);
     }
 
     bool WaitForCell(int row, const QString& text) {
@@ -147,7 +147,7 @@ TEST_F(ProgressTest, ASlowSongShowsAGrowingPercentageThenItsFinalStatus) {
     OpenWithSongs({known, chunked});
     ClickParseAndWait();
     ASSERT_EQ(Rows(), 2);
-    const StatusHistory history(window_->SongList());
+    const StatusHistory history(Widgets().SongList());
 
     ClickDownload();
     ASSERT_TRUE(WaitForCell(0, QStringLiteral("25%")));
@@ -205,7 +205,7 @@ TEST_F(ProgressTest, TheStatusBarCountsSongsSavedFailedAndWithoutLinks) {
     OpenWithSongs({held, missing, noLink, noPage, MakeSong("b5", "一"), MakeSong("b6", "二")});
 
     {
-        const BarHistory bar(window_->StatusBar());
+        const BarHistory bar(Widgets().StatusBar());
         ClickParseAndWait();
         ASSERT_EQ(Rows(), 6);
         ASSERT_TRUE(WaitForBar(QStringLiteral(u"解析完成")));
@@ -257,8 +257,8 @@ TEST_F(ProgressTest, TheStatusBarSaysWhyAParseFoundNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        SetBox(window_->UrlBox(), U(c.url));
-        AnswerNotice([this] { QTest::mouseClick(window_->ParseButton(), Qt::LeftButton); },
+        SetBox(Widgets().UrlBox(), U(c.url));
+        AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
                      [] { return ParseJobsRunning() == 0; });
         EXPECT_TRUE(WaitForBar(c.text)) << StatusBarText().toStdString();
         EXPECT_EQ(StatusBarText(), c.text);
@@ -276,11 +276,11 @@ TEST_F(ProgressTest, ANewParseStopsTheProgressOfTheDownloadUnderWay) {
     ASSERT_TRUE(WaitForCell(0, QStringLiteral("25%")));
     ASSERT_TRUE(WaitForBar(QStringLiteral(u"正在下载：已完成 2 首，失败 0 首，剩余 1 首")));
 
-    const StatusHistory history(window_->SongList());
-    const BarHistory bar(window_->StatusBar());
+    const StatusHistory history(Widgets().SongList());
+    const BarHistory bar(Widgets().StatusBar());
     // The old song goes on to its next hold while the new list is filled, and
     // on to its end once that list is complete: none of its progress may show.
-    QTest::mouseClick(window_->ParseButton(), Qt::LeftButton);
+    QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton);
     site_->ReleaseHold("n1");
     ASSERT_TRUE(QTest::qWaitFor([] { return ParseJobsRunning() == 0; }, kWaitMs));
     ASSERT_EQ(Rows(), 3);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "qt_main_window.h"
 
 namespace melvara::app {
 namespace {
@@ -31,14 +32,15 @@ TEST(WindowControls, OnTheWindowThreadActDirectly) {
         controls.SetEditText(role, kSongName);
         EXPECT_EQ(controls.EditText(role), kSongName);
     }
-    EXPECT_EQ(window.FolderBox()->text(), QString::fromUtf8("歌曲"));
+    EXPECT_EQ(QtWindowOf(window).FolderBox()->text(), QString::fromUtf8("歌曲"));
 
     EXPECT_EQ(controls.AppendRow(), 0);
     EXPECT_EQ(controls.AppendRow(), 1);
     EXPECT_EQ(controls.RowCount(), 2);
     controls.SetCellText(1, kColumnName, kSongName);
     EXPECT_EQ(controls.CellText(1, kColumnName), kSongName);
-    EXPECT_EQ(window.SongList()->topLevelItem(1)->text(kColumnName), QString::fromUtf8("歌曲"));
+    EXPECT_EQ(QtWindowOf(window).SongList()->topLevelItem(1)->text(kColumnName),
+              QString::fromUtf8("歌曲"));
     EXPECT_EQ(controls.CellText(0, kColumnStatus), "");
 
     // Rows or columns that do not exist: reads give "", writes change nothing.
@@ -51,7 +53,7 @@ TEST(WindowControls, OnTheWindowThreadActDirectly) {
         EXPECT_EQ(controls.CellText(c.row, c.column), "") << c.row << "," << c.column;
     }
     EXPECT_EQ(controls.RowCount(), 2);
-    EXPECT_EQ(window.SongList()->columnCount(), kColumnCount);
+    EXPECT_EQ(QtWindowOf(window).SongList()->columnCount(), kColumnCount);
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < kColumnCount; ++column) {
             if (row != 1 || column != kColumnName) {
@@ -63,6 +65,13 @@ TEST(WindowControls, OnTheWindowThreadActDirectly) {
     controls.ClearRows();
     EXPECT_EQ(controls.RowCount(), 0);
     EXPECT_EQ(controls.AppendRow(), 0);
+
+    // Showing follows the window on screen.
+    EXPECT_FALSE(controls.Showing());
+    QtWindowOf(window).show();
+    EXPECT_TRUE(controls.Showing());
+    QtWindowOf(window).close();
+    EXPECT_FALSE(controls.Showing());
 }
 
 // The shape of a parse job: another thread reads a box and fills rows while
@@ -92,7 +101,7 @@ TEST(WindowControls, FromAnotherThreadAreServedByTheWindowThread) {
 
     EXPECT_EQ(threadCount, "5");
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2}));
-    QTreeWidget* list = window.SongList();
+    QTreeWidget* list = QtWindowOf(window).SongList();
     ASSERT_EQ(list->topLevelItemCount(), 3);
     for (int row = 0; row < 3; ++row) {
         const QTreeWidgetItem* item = list->topLevelItem(row);
@@ -102,7 +111,7 @@ TEST(WindowControls, FromAnotherThreadAreServedByTheWindowThread) {
         EXPECT_EQ(item->text(kColumnLink), QStringLiteral("https://mp3%1.mp3").arg(row));
         EXPECT_EQ(item->text(kColumnStatus), QString());
     }
-    EXPECT_EQ(window.FolderBox()->text(), QStringLiteral("/tmp/x/"));
+    EXPECT_EQ(QtWindowOf(window).FolderBox()->text(), QStringLiteral("/tmp/x/"));
 }
 
 TEST(WindowControls, AfterTheWindowIsGoneReturnEmptyAtOnce) {
@@ -133,8 +142,9 @@ TEST(WindowControls, AfterTheWindowIsGoneReturnEmptyAtOnce) {
             c.SetEditText(EditRole::UrlBox, "x");
             c.SetCellText(0, 0, "x");
             c.ClearRows();
+            c.ShowNotice("t", "x");  // nobody could answer it
             if (c.EditText(EditRole::UrlBox) != "" || c.AppendRow() != -1 || c.RowCount() != 0 ||
-                c.CellText(0, 0) != "") {
+                c.CellText(0, 0) != "" || c.Showing()) {
                 return false;
             }
         }

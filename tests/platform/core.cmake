@@ -7,3 +7,7 @@ if(WIN32)
 else()
   target_sources(platform_core_tests PRIVATE user_folders_test.cpp)
 endif()
+
+melvara_add_test(platform_case_folding_tests
+  SOURCES case_folding_test.cpp
+  LIBS melvara_platform_case_folding)

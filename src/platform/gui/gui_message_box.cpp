@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "platform/gui/gui_text.h"
+#include "platform/text/codepage.h"
 
 namespace melvara::platform {
 
@@ -66,11 +66,18 @@ int AnswerOf(QMessageBox::StandardButton button) {
 }  // namespace
 
 int MessageBox(std::string_view text, std::string_view title, unsigned style) {
+    return MessageBoxUtf16(GbkToUtf16(text), GbkToUtf16(title), style);
+}
+
+int MessageBoxUtf16(std::u16string_view text, std::u16string_view title, unsigned style) {
     const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app == nullptr || app->thread() != QThread::currentThread()) {
         return 0;
     }
-    QMessageBox box(IconOf(style), GbkToQString(title), GbkToQString(text), ButtonsOf(style));
+    const auto toQt = [](std::u16string_view view) {
+        return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    QMessageBox box(IconOf(style), toQt(title), toQt(text), ButtonsOf(style));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());

@@ -2,6 +2,7 @@
 
 // The system message box: a modal box with no owner window.
 
+#include <string>
 #include <string_view>
 
 namespace melvara::platform {
@@ -33,5 +34,7 @@ inline constexpr int kIdNo = 7;
 // window's thread; elsewhere, or without an application, it shows nothing and
 // returns 0.
 int MessageBox(std::string_view text, std::string_view title, unsigned style);
+// The same with UTF-16 texts, every character kept.
+int MessageBoxUtf16(std::u16string_view text, std::u16string_view title, unsigned style);
 
 }  // namespace melvara::platform

@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-namespace melvara::app {
+namespace melvara::platform {
 
 class SongListDelegate : public QStyledItemDelegate {
   public:
@@ -30,4 +30,4 @@ class SongListDelegate : public QStyledItemDelegate {
     mutable std::vector<Measured> lastMeasured_;
 };
 
-}  // namespace melvara::app
+}  // namespace melvara::platform

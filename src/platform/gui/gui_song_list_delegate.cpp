@@ -1,8 +1,8 @@
-#include "app/song_list_delegate.h"
+#include "platform/gui/gui_song_list_delegate.h"
 
 #include <QModelIndex>
 
-namespace melvara::app {
+namespace melvara::platform {
 
 QSize SongListDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -19,4 +19,4 @@ QSize SongListDelegate::sizeHint(const QStyleOptionViewItem& option,
     return last.size;
 }
 
-}  // namespace melvara::app
+}  // namespace melvara::platform
