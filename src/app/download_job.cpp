@@ -80,7 +80,7 @@ void OnDownloadClicked(const JobWindow& window) {
 
 void DownloadAll(const JobWindow& window) {
     const DownloadFolder folder = ResolveDownloadFolder(
-        window.controls.EditUnicode(EditRole::FolderBox), platform::CurrentUserEnvironment().home);
+        window.controls.EditUnicode(EditRole::FolderBox), platform::CurrentUserHomeDirectory());
     if (!folder.refusal.empty()) {
         ShowNotice(window.controls, folder.refusal);
         return;

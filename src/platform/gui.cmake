@@ -20,7 +20,6 @@ if(WIN32)
     gui/dialog_layout_win32.cpp
     gui/gui_message_box_win32.cpp
     gui/gui_message_pump_win32.cpp
-    gui/gui_wide_text_win32.cpp
     gui/main_window_win32.cpp
     gui/window_session_win32.cpp
     gui/window_thread_queue_win32.cpp)

@@ -7,5 +7,5 @@ target_link_libraries(melvara_gui_win32_test_main
 
 melvara_add_test(platform_gui_win32_tests
   SOURCES main_window_win32_test.cpp window_thread_queue_win32_test.cpp
-          dialog_layout_win32_test.cpp
+          dialog_layout_win32_test.cpp gui_message_box_win32_test.cpp
   LIBS melvara_gui_win32_test_main)

@@ -13,14 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(UserFoldersWin32, TheMusicFolderIsTheSystemsInTheProgramsPathForm) {
-    const std::string music = CurrentUserMusicDirectory();
-    ASSERT_GE(music.size(), 3u);
-    // "X:/...": absolute, '/' between names, no slash at the end.
-    EXPECT_EQ(music[1], ':');
-    EXPECT_EQ(music[2], '/');
-    EXPECT_EQ(music.find('\\'), std::string::npos);
-    EXPECT_NE(music.back(), '/');
+TEST(UserFoldersWin32, HomeAndMusicFoldersAreTheSystemsInTheProgramsPathForm) {
+    for (const std::string& folder : {CurrentUserHomeDirectory(), CurrentUserMusicDirectory()}) {
+        SCOPED_TRACE(folder);
+        ASSERT_GE(folder.size(), 3u);
+        // "X:/...": absolute, '/' between names, no slash at the end.
+        EXPECT_EQ(folder[1], ':');
+        EXPECT_EQ(folder[2], '/');
+        EXPECT_EQ(folder.find('\\'), std::string::npos);
+        EXPECT_NE(folder.back(), '/');
+    }
 }
 
 TEST(UserFoldersWin32, AWritableDirectoryIsOneWhereAFileCanBeMadeAndTheProbeGoes) {

@@ -8,6 +8,10 @@
 
 namespace melvara::platform {
 
+// The home folder of the user running the program; "" when there is none.
+// Linux: HOME, else the account's. Windows: the known folder Profile.
+std::string CurrentUserHomeDirectory();
+
 // The music folder of the user running the program; "" when there is none.
 // Linux: see user_folders_xdg.h. Windows: the known folder Music.
 std::string CurrentUserMusicDirectory();

@@ -23,23 +23,33 @@ struct CoTaskMemFreer {
 // Probe files of one process get names of their own.
 std::atomic<unsigned> probeCounter{0};
 
-}  // namespace
-
-std::string CurrentUserMusicDirectory() {
+// The known folder in the program's path form: UTF-8, '/' between names, no
+// '/' at the end; "" when the system has none.
+std::string KnownFolder(REFKNOWNFOLDERID folder) {
     wchar_t* path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Music, KF_FLAG_DEFAULT, nullptr, &path);
+    const HRESULT result = ::SHGetKnownFolderPath(folder, KF_FLAG_DEFAULT, nullptr, &path);
     // The system allocates the path even for some failures: it is freed either way.
     const std::unique_ptr<wchar_t, CoTaskMemFreer> owned(path);
     if (FAILED(result) || path == nullptr) {
         return std::string();
     }
-    std::string music = Utf8FromWide(path);
-    std::replace(music.begin(), music.end(), '\\', '/');
+    std::string utf8 = Utf8FromWide(path);
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
     // "C:/" keeps its slash: "C:" alone would name the drive's current directory.
-    while (music.size() > 3 && music.back() == '/') {
-        music.pop_back();
+    while (utf8.size() > 3 && utf8.back() == '/') {
+        utf8.pop_back();
     }
-    return music;
+    return utf8;
+}
+
+}  // namespace
+
+std::string CurrentUserHomeDirectory() {
+    return KnownFolder(FOLDERID_Profile);
+}
+
+std::string CurrentUserMusicDirectory() {
+    return KnownFolder(FOLDERID_Music);
 }
 
 bool IsWritableDirectory(const std::string& path) {

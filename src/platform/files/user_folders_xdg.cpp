@@ -146,6 +146,10 @@ std::string UserMusicDirectory(const UserEnvironment& environment) {
     return music;
 }
 
+std::string CurrentUserHomeDirectory() {
+    return CurrentUserEnvironment().home;
+}
+
 std::string CurrentUserMusicDirectory() {
     return UserMusicDirectory(CurrentUserEnvironment());
 }

@@ -8,6 +8,7 @@
 
 #include "platform/gui/cjk_font_win32.h"
 #include "platform/gui/dialog_layout_win32.h"
+#include "platform/gui/gui_message_box.h"
 #include "platform/gui/main_window_ids_win32.h"
 #include "platform/process/exit_routines.h"
 
@@ -204,10 +205,7 @@ void Win32MainWindow::SetClickHandler(ButtonRole role, std::function<void()> han
 }
 
 void Win32MainWindow::ShowNotice(std::u16string_view title, std::u16string_view text) {
-    // No owner window, task-modal: every window of this thread waits for the
-    // answer, while the box's own loop keeps serving the other threads.
-    ::MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
-                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    MessageBoxUtf16(text, title, kMbOk | kMbIconWarning);
 }
 
 void Win32MainWindow::Show() {
