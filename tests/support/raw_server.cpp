@@ -104,6 +104,11 @@ std::vector<std::string> RawServer::Requests() const {
     return requests_;
 }
 
+int RawServer::Connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
 void RawServer::Release() {
     {
         std::lock_guard lock(mutex_);
@@ -158,6 +163,8 @@ void RawServer::Run() {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 connections.push_back({fd, {}});
+                std::lock_guard lock(mutex_);
+                ++connections_;
             }
         }
         for (std::size_t i = 0; i < polled; ++i) {

@@ -28,6 +28,8 @@ class RawServer {
 
     // The requests so far, each exactly as it arrived (head and body).
     std::vector<std::string> Requests() const;
+    // The connections accepted so far: how many a client opened.
+    int Connections() const;
     // Ends every stalled connection.
     void Release();
 
@@ -44,6 +46,7 @@ class RawServer {
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    int connections_ = 0;
     bool stop_ = false;
     bool release_ = false;
     std::thread thread_;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 
@@ -121,19 +122,45 @@ void TlsFront::Accept() {
     }
 }
 
+// The server's side of the handshake, given up after 10 s of a silent client
+// or as soon as the front stops.
+bool TlsFront::Handshake(void* ssl, int clientFd) const {
+    SSL* const session = static_cast<SSL*>(ssl);
+    const int flags = ::fcntl(clientFd, F_GETFL);
+    ::fcntl(clientFd, F_SETFL, flags | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const int rc = SSL_accept(session);
+        if (rc == 1) {
+            break;
+        }
+        const int error = SSL_get_error(session, rc);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd fds[] = {
+            {wakeFds_[0], POLLIN, 0},
+            {clientFd, static_cast<short>(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0}};
+        if (left <= 0 || ::poll(fds, 2, static_cast<int>(left)) <= 0 || fds[0].revents != 0) {
+            return false;
+        }
+    }
+    ::fcntl(clientFd, F_SETFL, flags);
+    return true;
+}
+
 // One client: the handshake, then both directions until either side closes or
-// the front stops. The handshake waits at most 10 s for a silent client.
+// the front stops.
 void TlsFront::Serve(int clientFd) {
     const Fd client(clientFd);
-    timeval handshakeLimit{10, 0};
-    ::setsockopt(clientFd, SOL_SOCKET, SO_RCVTIMEO, &handshakeLimit, sizeof handshakeLimit);
     SslPtr ssl(SSL_new(static_cast<SSL_CTX*>(context_.get())));
-    if (!ssl || SSL_set_fd(ssl.get(), clientFd) != 1 || SSL_accept(ssl.get()) != 1) {
-        ERR_clear_error();
+    if (!ssl || SSL_set_fd(ssl.get(), clientFd) != 1 || !Handshake(ssl.get(), clientFd)) {
         return;
     }
-    timeval none{0, 0};
-    ::setsockopt(clientFd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
     const Fd backend(ConnectToLoopback(backendPort_));
     if (backend.get() < 0) {
         return;

@@ -26,6 +26,7 @@ class TlsFront {
   private:
     void Accept();
     void Serve(int clientFd);
+    bool Handshake(void* ssl, int clientFd) const;
 
     std::shared_ptr<void> context_;  // SSL_CTX
     int backendPort_;

@@ -176,6 +176,9 @@ FixtureMessage ControlServer::Handle(const FixtureMessage& request) {
         }
         return answer;
     }
+    if (verb == "connections" && server->connections) {
+        return {"ok", std::to_string(server->connections())};
+    }
     if (verb == "release" && server->release) {
         server->release();
         return {"ok"};

@@ -8,6 +8,7 @@
 //   backlog                                                        -> ok <id> <port>
 //   unused                                                         -> ok <port>
 //   requests <id>                                                  -> ok <request>...
+//   connections <id>                                               -> ok <count>
 //   release <id> | close <id>                                      -> ok
 //   gzip <bytes> | deflate <bytes>                                 -> ok <bytes>
 // Anything else gets "error" and a reason.

@@ -54,7 +54,7 @@ HostedServer StartSite() {
         response.set_content("gone", "text/plain");
     });
     site->Start();
-    return {site, site->Port(), {}, {}};
+    return {site, site->Port(), {}, {}, {}};
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ FixtureCatalog::FixtureCatalog() {
         StartRaw({{Reply("200 OK", "Content-Encoding: deflate\r\n", Deflate("deflate body"))}}));
     Add("FOLDED_HEADERS",
         StartRaw({{Reply("200 OK", "X-Folded: one\r\n two\r\n\tthree\r\n", "folded")}}));
-    Add("UNUSED", {nullptr, UnusedPort(), {}, {}});
+    Add("UNUSED", {nullptr, UnusedPort(), {}, {}, {}});
 }
 
 void FixtureCatalog::Add(const std::string& name, HostedServer server) {

@@ -13,7 +13,7 @@ namespace melvara::test {
 HostedServer StartRaw(std::vector<CannedReply> replies, Trickle trickle) {
     auto server = std::make_shared<RawServer>(std::move(replies), std::move(trickle));
     return {server, server->Port(), [server] { return server->Requests(); },
-            [server] { server->Release(); }};
+            [server] { return server->Connections(); }, [server] { server->Release(); }};
 }
 
 std::optional<HostedServer> StartTlsFront(const std::string& certificate, int backendPort) {
@@ -32,7 +32,7 @@ std::optional<HostedServer> StartTlsFront(const std::string& certificate, int ba
         return std::nullopt;
     }
     auto front = std::make_shared<TlsFront>(*files, backendPort);
-    return HostedServer{front, front->Port(), {}, {}};
+    return HostedServer{front, front->Port(), {}, {}, {}};
 }
 
 std::optional<HostedServer> StartAccepting(const std::string& mode) {
@@ -45,12 +45,12 @@ std::optional<HostedServer> StartAccepting(const std::string& mode) {
         return std::nullopt;
     }
     auto server = std::make_shared<AcceptingServer>(chosen);
-    return HostedServer{server, server->Port(), {}, {}};
+    return HostedServer{server, server->Port(), {}, {}, {}};
 }
 
 HostedServer StartFullBacklog() {
     auto port = std::make_shared<FullBacklogPort>();
-    return {port, port->Port(), {}, {}};
+    return {port, port->Port(), {}, {}, {}};
 }
 
 std::optional<CannedReply::Then> ThenNamed(const std::string& name) {

@@ -16,8 +16,9 @@ namespace melvara::test {
 struct HostedServer {
     std::shared_ptr<void> server;
     int port = 0;
-    // Recorded requests and release, for servers that have them.
+    // Recorded requests, connections and release, for servers that have them.
     std::function<std::vector<std::string>()> requests;
+    std::function<int()> connections;
     std::function<void()> release;
 };
 

@@ -114,6 +114,7 @@ TEST(FixtureHostTest, RemoteRawServersReplayAndRecordOverTls) {
     EXPECT_EQ(fetched.body, "canned");
     const auto requests = raw.Requests();
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(raw.Connections(), 1);
     EXPECT_EQ(RequestLineOf(requests[0]), "GET /song.mp3 HTTP/1.1");
 
     EXPECT_EQ(Get(FixtureUrl("GZIP")).error, 0u);

@@ -67,6 +67,10 @@ std::vector<std::string> RawServer::Requests() const {
     return AskFixtureHost({"requests", Id()});
 }
 
+int RawServer::Connections() const {
+    return std::stoi(OnlyField(AskFixtureHost({"connections", Id()})));
+}
+
 void RawServer::Release() {
     AskFixtureHost({"release", Id()});
 }

@@ -39,6 +39,9 @@ class RawServer : public RemoteServer {
     std::string Url(const std::string& path = "/") const;
     // The requests so far, each exactly as it arrived (head and body).
     std::vector<std::string> Requests() const;
+    // The connections accepted so far (through a TlsFront: one per client
+    // connection to the front).
+    int Connections() const;
     // Ends every stalled connection.
     void Release();
 };
