@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "http/fetch_error.h"
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 
 namespace melvara::http {
 
