@@ -268,9 +268,10 @@ Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
         // as a whole one.
         WinHttpDword available = 0;
         bool ok = bodyLimits.BeforeWait() && WinHttpQueryDataAvailable(handles.request, &available);
-        if (ok && available < 1) {
+        if (ok && available < 1 && bodyLimits.Ended()) {
             break;
         }
+        ok = ok && available >= 1;
         if (ok) {
             // Read straight into the body's tail.
             const std::size_t before = body.size();

@@ -296,7 +296,6 @@ TransferResult Exchange::Run() {
         result_.body.reserve(static_cast<std::size_t>(*announced));
     }
 
-    std::uint64_t received = 0;
     std::vector<std::uint8_t> chunk;
     while (!bodyless) {
         DWORD available = 0;
@@ -305,6 +304,10 @@ TransferResult Exchange::Run() {
             return std::move(result_);
         }
         if (available == 0) {
+            if (!limits.Ended()) {
+                result_.error = TransferError::Incomplete;
+                return std::move(result_);
+            }
             break;
         }
         chunk.resize(available);
@@ -314,7 +317,6 @@ TransferResult Exchange::Run() {
             result_.error = BodyErrorOf(GetLastError());
             return std::move(result_);
         }
-        received += read;
         const std::span<const std::uint8_t> bytes(chunk.data(), read);
         if (request_.sink) {
             if (!request_.sink(bytes)) {
@@ -324,11 +326,6 @@ TransferResult Exchange::Run() {
         } else {
             result_.body.insert(result_.body.end(), bytes.begin(), bytes.end());
         }
-    }
-    // A connection that closes before the announced end may look like an end.
-    if (!bodyless && announced && received != *announced) {
-        result_.error = TransferError::Incomplete;
-        return std::move(result_);
     }
     result_.outcome = TransferOutcome::Complete;
     result_.error = TransferError::None;

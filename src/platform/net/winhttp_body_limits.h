@@ -5,7 +5,8 @@
 // over maxBytes fail the read, with ERROR_WINHTTP_TIMEOUT or
 // ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW as WinHttpLastError(). The stand-in
 // applies both inside its exchange; on Windows they are checked between reads,
-// and each wait for more of the body ends at the stall's deadline at the latest.
+// and each wait for more of the body ends at the stall's deadline at the latest;
+// a body shorter than its announced length fails there too.
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,10 @@ class WinHttpBodyLimits {
     // After `count` more bytes of the body arrived; false (with the error set)
     // once a limit is passed.
     bool Took(std::uint64_t count);
+    // When a wait reported no more bytes: false (with ERROR_WINHTTP_CONNECTION_ERROR
+    // set) when fewer came than the head announced, for a connection that
+    // closed early can look like the body's end.
+    bool Ended();
 
   private:
     using Clock = std::chrono::steady_clock;

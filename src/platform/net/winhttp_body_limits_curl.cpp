@@ -22,4 +22,8 @@ bool WinHttpBodyLimits::Took(std::uint64_t count) {
     return true;
 }
 
+bool WinHttpBodyLimits::Ended() {
+    return true;
+}
+
 }  // namespace melvara::platform

@@ -1,6 +1,7 @@
 #include "platform/net/winhttp_body_limits.h"
 
 #include <algorithm>
+#include <string>
 
 namespace melvara::platform {
 
@@ -8,6 +9,18 @@ namespace {
 
 bool SetTimeoutOption(HINTERNET request, DWORD option, DWORD ms) {
     return WinHttpSetOption(request, option, &ms, sizeof ms) != FALSE;
+}
+
+// A header of the request (WINHTTP_QUERY_FLAG_REQUEST_HEADERS) or of its
+// response, as text; empty when it is not there.
+std::wstring HeaderOf(HINTERNET request, DWORD level) {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    if (!WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return {};
+    }
+    return std::wstring(value, size / sizeof(wchar_t));
 }
 
 bool Fail(DWORD error) {
@@ -79,6 +92,28 @@ bool WinHttpBodyLimits::Took(std::uint64_t count) {
         return true;
     }
     return now - windowStart_ < std::chrono::seconds(stall_.seconds) || Fail(ERROR_WINHTTP_TIMEOUT);
+}
+
+bool WinHttpBodyLimits::Ended() {
+    // Chunked framing ends itself; a bodiless response announces another's length.
+    const std::wstring length = HeaderOf(request_, WINHTTP_QUERY_CONTENT_LENGTH);
+    if (length.empty() || !HeaderOf(request_, WINHTTP_QUERY_TRANSFER_ENCODING).empty() ||
+        HeaderOf(request_, WINHTTP_QUERY_REQUEST_METHOD | WINHTTP_QUERY_FLAG_REQUEST_HEADERS) ==
+            L"HEAD") {
+        return true;
+    }
+    const std::wstring status = HeaderOf(request_, WINHTTP_QUERY_STATUS_CODE);
+    if (status == L"204" || status == L"304") {
+        return true;
+    }
+    std::uint64_t announced = 0;
+    for (const wchar_t c : length) {
+        if (c < L'0' || c > L'9' || announced > (std::uint64_t{1} << 60)) {
+            return true;  // no plain number: the system has judged the head already
+        }
+        announced = announced * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    return bodyBytes_ >= announced || Fail(ERROR_WINHTTP_CONNECTION_ERROR);
 }
 
 }  // namespace melvara::platform
