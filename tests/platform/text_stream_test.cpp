@@ -65,6 +65,14 @@ TEST(TextStream, DecodesNamedCharsetsIntoGbk) {
          "a?b"},                         // malformed byte
         {"utf-8", "a\xE4\xB8", "a?"},    // cut-off sequence at the end
         {"utf-8", "\xE0\xB8\x81", "?"},  // Thai: not in GBK
+        // Malformed input in other code pages: one '?' each, and the byte after
+        // a stray lead byte is read on its own.
+        {"shift_jis", "\x82\xA0\x82", "\xA4\xA2?"},  // cut off at the end
+        {"shift_jis", "\x82 a", "? a"},
+        {"big5", "\xA4\xA4\xFF", "\xD6\xD0?"},
+        {"euc-kr", "\xA1<", "?<"},
+        {"gb18030", "a\xFF\xD6\xD0", "a?\xD6\xD0"},
+        {"windows-874", "\xDB", "?"},  // no character
         {"utf-8",
          "\xEF\xBB\xBF"
          "a",

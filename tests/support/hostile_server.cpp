@@ -85,33 +85,6 @@ void AcceptingServer::Run() {
     }
 }
 
-std::string ChunkedReply(const std::string& status, const std::string& headerLines,
-                         const std::vector<std::string>& chunks, const std::string& trailerLines,
-                         bool finished) {
-    std::string reply =
-        "HTTP/1.1 " + status + "\r\n" + headerLines + "Transfer-Encoding: chunked\r\n\r\n";
-    std::size_t total = reply.size() + trailerLines.size() + 8;
-    for (const auto& chunk : chunks) {
-        total += chunk.size() + 24;
-    }
-    reply.reserve(total);
-    for (const auto& chunk : chunks) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-        reply.append(size).append(chunk).append("\r\n");
-    }
-    if (finished) {
-        reply += "0\r\n" + trailerLines + "\r\n";
-    }
-    return reply;
-}
-
-std::string LyingLengthReply(const std::string& headerLines, const std::string& body,
-                             std::size_t announced) {
-    return "HTTP/1.1 200 OK\r\n" + headerLines + "Content-Length: " + std::to_string(announced) +
-           "\r\n\r\n" + body;
-}
-
 namespace {
 
 std::string Compress(const std::string& bytes, int windowBits) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "http_bytes.h"
+
 namespace melvara::test {
 
 class AcceptingServer {
@@ -35,17 +37,6 @@ class AcceptingServer {
     int port_ = 0;
     std::thread thread_;
 };
-
-// "HTTP/1.1 <status>" with the header lines (each ended by CR LF), a chunked
-// body of the given chunks and, when `finished`, the last chunk followed by the
-// trailer lines (each ended by CR LF).
-std::string ChunkedReply(const std::string& status, const std::string& headerLines,
-                         const std::vector<std::string>& chunks,
-                         const std::string& trailerLines = "", bool finished = true);
-
-// A reply that announces more body than it carries.
-std::string LyingLengthReply(const std::string& headerLines, const std::string& body,
-                             std::size_t announced);
 
 // The bytes in gzip and in zlib ("deflate") form.
 std::string Gzip(const std::string& bytes);

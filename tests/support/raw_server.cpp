@@ -18,13 +18,6 @@ namespace melvara::test {
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 int ListenOnLoopback(int* port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -255,66 +248,6 @@ FullBacklogPort::~FullBacklogPort() {
         ::close(fd);
     }
     ::close(listenFd_);
-}
-
-namespace {
-
-std::vector<std::string> AllHeaderLines(const std::string& request) {
-    std::vector<std::string> lines;
-    const auto headEnd = request.find("\r\n\r\n");
-    std::size_t start = request.find("\r\n");
-    if (start == std::string::npos || headEnd == std::string::npos) {
-        return lines;
-    }
-    start += 2;
-    while (start < headEnd + 2) {
-        const auto end = request.find("\r\n", start);
-        lines.push_back(request.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::string NameOf(const std::string& line) {
-    return line.substr(0, line.find(':'));
-}
-
-}  // namespace
-
-std::vector<std::string> HeaderLinesOf(const std::string& request) {
-    std::vector<std::string> lines;
-    for (auto& line : AllHeaderLines(request)) {
-        const std::string name = NameOf(line);
-        if (!EqualNoCase(name, "Host") && !EqualNoCase(name, "Content-Length")) {
-            lines.push_back(std::move(line));
-        }
-    }
-    return lines;
-}
-
-std::string RequestLineOf(const std::string& request) {
-    return request.substr(0, request.find("\r\n"));
-}
-
-std::string HeaderValueOf(const std::string& request, const std::string& name) {
-    for (const auto& line : AllHeaderLines(request)) {
-        if (EqualNoCase(NameOf(line), name)) {
-            const auto value = line.find_first_not_of(' ', name.size() + 1);
-            return value == std::string::npos ? std::string() : line.substr(value);
-        }
-    }
-    return {};
-}
-
-std::string BodyOf(const std::string& request) {
-    const auto headEnd = request.find("\r\n\r\n");
-    return headEnd == std::string::npos ? std::string() : request.substr(headEnd + 4);
-}
-
-std::string Reply(const std::string& status, const std::string& headerLines,
-                  const std::string& body) {
-    return "HTTP/1.1 " + status + "\r\n" + headerLines +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 }  // namespace melvara::test

@@ -58,9 +58,10 @@ std::string Pem(int (*write)(BIO*, void*), void* object) {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-// A self-signed certificate for the loopback names, valid between the two
-// offsets from now (in days). As its own issuer it also stands in the CA file.
-tools::CertificatePems SelfSigned(long fromDays, long toDays) {
+// A self-signed certificate for the given common name and subjectAltName entries, valid between
+// the two offsets from now (in days). As its own issuer it also stands in the CA file.
+tools::CertificatePems SelfSigned(long fromDays, long toDays, const char* commonName = "localhost",
+                                  const char* altNames = "IP:127.0.0.1,DNS:localhost") {
     tools::PkeyPtr key(EVP_EC_gen("P-256"));
     tools::X509Ptr cert(X509_new());
     Check(key && cert ? 1 : 0, "new");
@@ -71,17 +72,16 @@ tools::CertificatePems SelfSigned(long fromDays, long toDays) {
     Check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), fromDays * 86400) ? 1 : 0, "from");
     Check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), toDays * 86400) ? 1 : 0, "to");
     X509_NAME* name = X509_get_subject_name(cert.get());
-    Check(
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0),
-        "name");
+    Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                     reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0),
+          "name");
     Check(X509_set_issuer_name(cert.get(), name), "issuer");
     Check(X509_set_pubkey(cert.get(), key.get()), "key");
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
     tools::X509ExtensionPtr names(
-        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"));
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, altNames));
     Check(names ? X509_add_ext(cert.get(), names.get(), -1) : 0, "subjectAltName");
     Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0 ? 1 : 0, "sign");
 
@@ -124,18 +124,28 @@ const tools::CertificateFiles& ExpiredCertificates() {
     return certificates.files;
 }
 
-void TrustTestCa() {
+const tools::CertificateFiles& WrongHostCertificates() {
+    static const GeneratedCertificates certificates(
+        "wrong-host", SelfSigned(-1, 30, "wrong.example", "DNS:wrong.example"));
+    return certificates.files;
+}
+
+const std::filesystem::path& TrustedBundle() {
     static const TempDir dir("trusted");
     static const std::filesystem::path bundle = [] {
         const std::filesystem::path path = dir.path() / "bundle.pem";
         std::ofstream out(path, std::ios::binary);
-        for (const auto* files :
-             {&TestCertificates(), &TrustedSelfSignedCertificates(), &ExpiredCertificates()}) {
+        for (const auto* files : {&TestCertificates(), &TrustedSelfSignedCertificates(),
+                                  &ExpiredCertificates(), &WrongHostCertificates()}) {
             out << ReadFile(files->caCertificate);
         }
         return path;
     }();
-    ::setenv("CURL_CA_BUNDLE", bundle.c_str(), 1);
+    return bundle;
+}
+
+void TrustTestCa() {
+    ::setenv("CURL_CA_BUNDLE", TrustedBundle().c_str(), 1);
 }
 
 }  // namespace melvara::test

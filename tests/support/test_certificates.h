@@ -3,6 +3,8 @@
 // Certificates for the loopback TLS servers, generated once per test process
 // into a temporary directory that is removed at exit.
 
+#include <filesystem>
+
 #include "local_ca/local_ca.h"
 
 namespace melvara::test {
@@ -16,8 +18,12 @@ const tools::CertificateFiles& UntrustedCertificates();
 // an expiry apart from any other reason a certificate is refused.
 const tools::CertificateFiles& TrustedSelfSignedCertificates();
 const tools::CertificateFiles& ExpiredCertificates();
-// Points CURL_CA_BUNDLE at a bundle of the test CA and the two self-signed
-// certificates.
+// Self-signed for "wrong.example" only, and trusted by TrustTestCa(): a
+// certificate refused for its name alone, wherever the client connects.
+const tools::CertificateFiles& WrongHostCertificates();
+// A PEM bundle of the test CA and the trusted self-signed certificates.
+const std::filesystem::path& TrustedBundle();
+// Points CURL_CA_BUNDLE at TrustedBundle().
 void TrustTestCa();
 
 }  // namespace melvara::test

@@ -13,7 +13,7 @@ namespace melvara::platform {
 enum class Decoder {
     kUtf8,         // the program's own UTF-8 decoder
     kGbk,          // the program's own code page 936 tables
-    kIconv,        // iconv, with the converter named in the encoding
+    kCodePage,     // the system's converter: iconvName on Linux, codePage on Windows
     kReplacement,  // encodings the web refuses to decode: one U+FFFD for any bytes
     kUserDefined,  // bytes 80..FF become U+F780..U+F7FF
 };
@@ -21,7 +21,10 @@ enum class Decoder {
 struct WebEncoding {
     std::string_view name;  // as the standard spells it: "UTF-8", "windows-1252", ...
     Decoder decoder;
-    const char* iconvName;  // the converter, for Decoder::kIconv only
+    // For Decoder::kCodePage: the iconv converter, and the Windows code page
+    // (0 where Windows has none and the program decodes the encoding itself).
+    const char* iconvName;
+    unsigned codePage;
 };
 
 // The encoding label names, with ASCII letter case ignored and ASCII white
