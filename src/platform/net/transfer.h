@@ -45,6 +45,11 @@ struct ResponseHead {
     long status = 0;
     const std::vector<std::string>& headerLines;  // without CR LF
     std::optional<std::uint64_t> contentLength;   // when announced and not chunked
+    // False where the transport cannot tell a chunked body's last chunk from a
+    // connection that closed early (WinHttp hides the chunks, and wine's reports
+    // both as the body's end): such a body's end is then known only to a
+    // content coding that marks its own.
+    bool chunkedEndChecked = true;
 };
 
 struct TransferRequest {

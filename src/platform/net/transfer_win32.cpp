@@ -112,6 +112,12 @@ bool ReadHead(HINTERNET request, TransferResult& result) {
         if (first) {
             result.statusLine.assign(line);
             first = false;
+        } else if ((line.front() == ' ' || line.front() == '\t') && !result.headerLines.empty()) {
+            // An obsolete folded line continues the header before it; read
+            // apart, "Content-Type:" and " text/plain" would hide the type.
+            const std::size_t text = line.find_first_not_of(" \t");
+            result.headerLines.back().append(" ").append(
+                line.substr(text == std::string_view::npos ? line.size() : text));
         } else {
             result.headerLines.emplace_back(line);
         }
@@ -288,7 +294,7 @@ TransferResult Exchange::Run() {
         return std::move(result_);
     }
     if (request_.acceptHead &&
-        !request_.acceptHead({result_.status, result_.headerLines, announced})) {
+        !request_.acceptHead({result_.status, result_.headerLines, announced, false})) {
         result_.error = TransferError::Refused;
         return std::move(result_);
     }
