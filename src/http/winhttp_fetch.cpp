@@ -127,6 +127,22 @@ int StatusCodeOf(std::string_view head) {
     return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
 }
 
+// The address as it is cracked: without its fragment, which is never sent
+// (crackers differ: one counts it to the query, one even to the host), and
+// with "/" for an empty path, so that a query right after the authority stays
+// a query ("http://h?id=5"). '#', '?' and '/' never occur inside a GBK character.
+Text CrackableUrl(const Text& url) {
+    Text crackable = url.substr(0, url.find('#'));
+    const std::size_t scheme = crackable.find("://");
+    if (scheme != Text::npos) {
+        const std::size_t authorityEnd = crackable.find_first_of("/?", scheme + 3);
+        if (authorityEnd != Text::npos && crackable[authorityEnd] == '?') {
+            crackable.insert(authorityEnd, 1, '/');
+        }
+    }
+    return crackable;
+}
+
 bool SetOption(HINTERNET request, WinHttpDword option, WinHttpDword value) {
     return WinHttpSetOption(request, option, &value, sizeof value);
 }
@@ -165,7 +181,7 @@ Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
         return fail(700);
     }
 
-    const WinHttpString wideUrl = Wide(url);
+    const WinHttpString wideUrl = Wide(CrackableUrl(url));
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = ~WinHttpDword{0};
@@ -188,8 +204,9 @@ Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
     const Text proxy = options.proxy.value_or(Text());
     const WinHttpDword accessType =
         proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    const WinHttpString proxyName =
-        proxy.empty() ? WinHttpString() : Wide(secure ? proxy : "http=" + proxy);
+    // The proxy serves this one request of one scheme, so it is named alone:
+    // wine's WinHttp takes "http=host:port" for a host name and never reaches it.
+    const WinHttpString proxyName = proxy.empty() ? WinHttpString() : Wide(proxy);
     handles.session = WinHttpOpen(nullptr, accessType, proxyName.c_str(), nullptr, 0);
     if (handles.session == nullptr) {
         return fail(702);

@@ -6,6 +6,7 @@ if(WIN32)
       header_lines_test.cpp
       wide_text_test.cpp
       song_fetch_test.cpp
+      winhttp_fetch_test.cpp
     LIBS melvara_http melvara_platform_net melvara_platform_core melvara_text
          melvara_test_remote_servers)
 else()

@@ -43,14 +43,18 @@ bool WinHttpBodyLimits::Apply() {
         receiveMs != INFINITE) {
         receiveMs_ = receiveMs;
     }
+    // The wait for the head: as long as the receive time-out, as on the
+    // stand-in (wine waits for ever otherwise), and no longer than a stall: a
+    // head is far smaller than a stall's bytes, so one that takes longer to
+    // arrive is a trickle too.
+    DWORD headMs = receiveMs_;
     if (stall_.seconds > 0 && stall_.bytes > 0) {
-        // A head is far smaller than a stall's bytes: one that takes longer than
-        // the stall's time to arrive is a trickle too. The system may not offer
-        // the option; the receive time-out then bounds each wait all the same.
         const DWORD stallMs = static_cast<DWORD>(std::min(stall_.seconds, 24L * 3600)) * 1000;
-        if (receiveMs_ == 0 || stallMs < receiveMs_) {
-            SetTimeoutOption(request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, stallMs);
-        }
+        headMs = headMs == 0 ? stallMs : std::min(headMs, stallMs);
+    }
+    // A system without the option bounds the wait by its receive time-out.
+    if (headMs != 0) {
+        SetTimeoutOption(request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, headMs);
     }
     return true;
 }
