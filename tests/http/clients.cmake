@@ -5,6 +5,7 @@ if(WIN32)
     SOURCES
       header_lines_test.cpp
       wide_text_test.cpp
+      request_object_fetch_test.cpp
       song_fetch_test.cpp
       winhttp_fetch_test.cpp
     LIBS melvara_http melvara_platform_net melvara_platform_core melvara_text
