@@ -70,8 +70,20 @@ HRESULT CallMember(IDispatch* object, const wchar_t* name, WORD kind, std::vecto
         params.rgdispidNamedArgs = &named;
         params.cNamedArgs = 1;
     }
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, nullptr,
-                          nullptr);
+    EXCEPINFO exception{};
+    const HRESULT called = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result,
+                                          &exception, nullptr);
+    if (called != DISP_E_EXCEPTION) {
+        return called;
+    }
+    // The member's own error travels in the exception record.
+    if (exception.pfnDeferredFillIn != nullptr) {
+        exception.pfnDeferredFillIn(&exception);
+    }
+    ::SysFreeString(exception.bstrSource);
+    ::SysFreeString(exception.bstrDescription);
+    ::SysFreeString(exception.bstrHelpFile);
+    return FAILED(exception.scode) ? exception.scode : called;
 }
 
 }  // namespace melvara::platform

@@ -51,7 +51,8 @@ VARIANT IntArg(long value);
 VARIANT BoolArg(bool value);
 
 // Calls a member by name with args in the order the member takes them; the
-// HRESULT of the call (DISP_E_UNKNOWNNAME when the object has no such member).
+// HRESULT of the call (DISP_E_UNKNOWNNAME when the object has no such member),
+// or the member's own error when it raised one.
 HRESULT CallMember(IDispatch* object, const wchar_t* name, WORD kind, std::vector<VARIANT> args,
                    VARIANT* result = nullptr);
 

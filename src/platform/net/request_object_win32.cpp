@@ -221,6 +221,7 @@ class SystemRequestObject final : public RequestObject {
 
   private:
     static std::u16string HeaderLinesOnly(std::u16string_view all) {
+        all = all.substr(0, all.find(u'\0'));  // wine's text ends in a zero unit and CR LF
         std::u16string lines;
         bool first = true;
         while (!all.empty()) {
