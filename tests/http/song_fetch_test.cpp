@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "remote_servers.h"
+#else
 #include "hostile_server.h"
 #include "raw_server.h"
+#endif
 
 namespace melvara::http {
 namespace {
@@ -44,6 +48,15 @@ struct Received {
     }
 };
 
+// WinHttp hides the chunks, and wine reports a chunked body cut short as a
+// whole one: there a plain chunked song is refused before its body, as one
+// whose end could not be known. A content coding still marks its own end.
+#ifdef _WIN32
+constexpr bool kChunkedEndChecked = false;
+#else
+constexpr bool kChunkedEndChecked = true;
+#endif
+
 SongFetchLimits ShortLimits(std::uint64_t maxBytes = kDefaultMaxSongBytes) {
     return {.maxBytes = maxBytes, .stallBytes = 1024, .stallSeconds = 2, .timeoutMs = 2000};
 }
@@ -63,7 +76,16 @@ TEST(FetchSongTest, OnlyAWholeAudioBodyOfA200Succeeds) {
         {"chunked, trailers ignored",
          {{ChunkedReply("200 OK", kAudioType, {kAudio.substr(0, 100), kAudio.substr(100)},
                         "X-Sum: 1\r\nContent-Type: text/html\r\n")}},
+         kChunkedEndChecked ? FetchError::None : FetchError::Incomplete},
+        {"chunked gzip",
+         {{ChunkedReply("200 OK", "Content-Encoding: gzip\r\n", {test::Gzip(kAudio)})}},
          FetchError::None},
+        {"chunked gzip, never ended",
+         {{ChunkedReply("200 OK", "Content-Encoding: gzip\r\n",
+                        {test::Gzip(kAudio).substr(0, test::Gzip(kAudio).size() - 8)}, "", false)}},
+         FetchError::Incomplete,
+         kDefaultMaxSongBytes,
+         true},
         {"gzip undone",
          {{Reply("200 OK", "Content-Encoding: gzip\r\n", test::Gzip(kAudio))}},
          FetchError::None},
@@ -156,7 +178,7 @@ TEST(FetchSongTest, OnlyAWholeAudioBodyOfA200Succeeds) {
          1000},
         {"chunks over the cap",
          {{ChunkedReply("200 OK", kAudioType, {kAudio.substr(0, 900), kAudio.substr(900)})}},
-         FetchError::TooLarge,
+         kChunkedEndChecked ? FetchError::TooLarge : FetchError::Incomplete,
          1000,
          true},
     };
