@@ -17,6 +17,17 @@ target_link_libraries(melvara_app
 set_property(SOURCE site_config.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "MELVARA_BUILT_SITE_HOST=\"${MELVARA_SITE_HOST}\"")
 
-add_executable(melvara main.cpp)
+if(WIN32)
+  # A GUI program (no console), with the icon, version and manifest of
+  # packaging/windows/melvara.rc; everything linked statically (the toolchain
+  # file), so it needs no DLL beyond the system's.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/melvara_version.h.in
+    ${CMAKE_CURRENT_BINARY_DIR}/melvara_version.h @ONLY)
+  add_executable(melvara WIN32 main_win32.cpp ${PROJECT_SOURCE_DIR}/packaging/windows/melvara.rc)
+  target_include_directories(melvara PRIVATE ${CMAKE_CURRENT_BINARY_DIR}
+    ${PROJECT_SOURCE_DIR}/packaging/windows)
+else()
+  add_executable(melvara main.cpp)
+endif()
 target_link_libraries(melvara PRIVATE melvara_common melvara_app melvara_platform_gui
   melvara_platform_net)
