@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <string>
@@ -54,6 +55,18 @@ bool AwaitPostedMessage() {
     return true;
 }
 
+int TextWidthOf(HWND control) {
+    const std::wstring text = TextOf(control);
+    const HDC dc = ::GetDC(control);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return size.cx;
+}
+
 // The control's rectangle in the dialog's client coordinates.
 RECT PlaceOf(HWND control) {
     RECT rect{};
@@ -95,8 +108,16 @@ TEST(Win32MainWindow, EveryControlIsWhereTheTemplatePutsItWithItsTextAndFormName
         const RECT place = PlaceOf(control);
         EXPECT_EQ(place.left, expected.x);
         EXPECT_EQ(place.top, expected.y);
-        EXPECT_EQ(place.right - place.left, expected.width);
         EXPECT_EQ(place.bottom - place.top, expected.height);
+        const bool transparentLabel = expected.id == MELVARA_IDC_URL_LABEL ||
+                                      expected.id == MELVARA_IDC_FOLDER_LABEL ||
+                                      expected.id == MELVARA_IDC_THREAD_COUNT_LABEL;
+        if (transparentLabel) {
+            // Wider only where the font needs it to show the whole text.
+            EXPECT_EQ(place.right - place.left, std::max(expected.width, TextWidthOf(control)));
+        } else {
+            EXPECT_EQ(place.right - place.left, expected.width);
+        }
         if (expected.text != nullptr) {
             EXPECT_EQ(TextOf(control), expected.text);
         }

@@ -66,6 +66,22 @@ std::wstring ResourceString(UINT id) {
     return std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
+// The width of a control's text in its font, in pixels.
+int TextWidth(HWND control) {
+    const std::wstring text = WindowText(control);
+    const HDC dc = ::GetDC(control);
+    if (dc == nullptr) {
+        return 0;
+    }
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return size.cx;
+}
+
 UniqueIcon LoadProgramIcon(int sizeMetric) {
     const int size = ::GetSystemMetrics(sizeMetric);
     // Null in a program without the icon resource (the tests).
@@ -272,7 +288,8 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         case WM_CTLCOLORSTATIC:
             if (IsTransparentLabel(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) {
-                // Transparent labels: the dialog's background shows through.
+                // Transparent labels: the dialog, which paints beneath its
+                // controls, shows through.
                 ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
                 return reinterpret_cast<INT_PTR>(::GetStockObject(NULL_BRUSH));
             }
@@ -393,8 +410,17 @@ void Win32MainWindow::PlaceControls() {
         if (control.id == MELVARA_IDC_STATUS_BAR) {
             continue;  // it places itself along the bottom
         }
-        ::SetWindowPos(::GetDlgItem(dialog, control.id), nullptr, control.rect.x, control.rect.y,
-                       control.rect.width, control.rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        // A transparent label reaches under the edit box beside it: it goes
+        // below the other controls, which then paint over it, and draws
+        // nothing but its text (WM_CTLCOLORSTATIC).
+        const bool below = IsTransparentLabel(control.id);
+        const HWND child = ::GetDlgItem(dialog, control.id);
+        // A label shows its whole text: with a font wider than the template
+        // was drawn for, it grows to the right, over nothing but background.
+        const int width =
+            below ? std::max(control.rect.width, TextWidth(child)) : control.rect.width;
+        ::SetWindowPos(child, below ? HWND_BOTTOM : nullptr, control.rect.x, control.rect.y, width,
+                       control.rect.height, (below ? 0 : SWP_NOZORDER) | SWP_NOACTIVATE);
     }
     // The template's area, the status bar below it.
     const HWND bar = Control(MELVARA_IDC_STATUS_BAR);
