@@ -319,6 +319,58 @@ TEST(Win32MainWindow, ClosingReleasesEveryWaitingCallerAndEndsTheLoop) {
     EXPECT_EQ(window.EditText(EditRole::ThreadCountBox), u"");
 }
 
+TEST(Win32MainWindow, WhileWorkersKeepRequestingTheWindowStillPaintsAndItsTimersTick) {
+    auto controls = CreateMainWindow();
+    auto& window = static_cast<Win32MainWindow&>(*controls);
+    window.Show();
+    const WindowThreadCaller caller = window.Caller();
+    const HWND list = window.Control(MELVARA_IDC_SONG_LIST);
+
+    // Requests that never let the queue run dry: each worker posts its next
+    // one as soon as the last is served.
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&] {
+            while (!stop && caller.Run([&] {
+                window.SetCellText(window.AppendRow(), 1, u"x");
+                ++served;
+            })) {
+            }
+        });
+    }
+    // A close posted behind the requests arrives whatever happens to the rest.
+    std::promise<void> ended;
+    std::thread watchdog([handle = window.Handle(), done = ended.get_future()] {
+        if (done.wait_for(test::kHang) == std::future_status::timeout) {
+            ::PostMessageW(handle, WM_CLOSE, 0, 0);
+        }
+    });
+    int ticks = 0;
+    int paintedTicks = 0;
+    window.StartTimer(std::chrono::milliseconds(20), [&] {
+        ++ticks;
+        // The rows appended since the last tick have been painted by now.
+        if (served > 0 && !::GetUpdateRect(list, nullptr, FALSE)) {
+            ++paintedTicks;
+        }
+        if (ticks == 5) {
+            window.Close(0);
+        }
+    });
+    EXPECT_EQ(RunMainWindowLoop(window), 0);
+    ended.set_value();
+    watchdog.join();
+    stop = true;
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(ticks, 5) << "the requests starved the timer";
+    EXPECT_GT(paintedTicks, 0) << "the requests starved painting";
+    EXPECT_GT(served, 8) << "the requests were not served meanwhile";
+}
+
 TEST(Win32MainWindow, AWaitingCallerIsReleasedUnservedWhenTheWindowGoes) {
     auto window = std::make_unique<Win32MainWindow>();
     const WindowThreadCaller caller = window->Caller();
