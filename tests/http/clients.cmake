@@ -7,6 +7,7 @@ if(WIN32)
       wide_text_test.cpp
       request_object_fetch_test.cpp
       song_fetch_test.cpp
+      hostile_fetch_test.cpp
       winhttp_fetch_test.cpp
     LIBS melvara_http melvara_platform_net melvara_platform_core melvara_text
          melvara_test_remote_servers)
