@@ -41,10 +41,10 @@
 #include "demo_site/site_pages.h"
 #include "platform/files/song_file_writer.h"
 #include "platform/process/exit_routines.h"
-#include "platform/regex/reg_exp.h"
 #include "threadpool/thread_pool.h"
 
 #include "jobs_fixture.h"
+#include "refusable_automation.h"
 
 namespace melvara::app {
 namespace {
@@ -480,12 +480,13 @@ TEST_F(JobsTest, APlaylistPageTheSearchFailsOnLeavesTheListEmptyAndSaysWhy) {
     StartSite({MakeSong("r1", "one")});
     OpenWindow();
     // An engine that cannot be had fails the search as its match limit does.
-    const platform::RegExpFactory previous =
-        platform::SetRegExpFactory([] { return std::unique_ptr<platform::RegExp>(); });
-    const std::optional<Notice> notice =
-        AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
-                     [] { return ParseJobsRunning() == 0; });
-    platform::SetRegExpFactory(previous);
+    std::optional<Notice> notice;
+    {
+        const melvara::testing::RegExpCreationRefused refused;
+        notice =
+            AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
+                         [] { return ParseJobsRunning() == 0; });
+    }
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text, QStringLiteral(u"歌单解析失败：页面内容无法解析"));
     EXPECT_EQ(Rows(), 0);
