@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "app/download_pool.h"
-#include "app/download_song.h"
 #include "app/job_hooks.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
@@ -577,7 +576,7 @@ TEST_F(JobsTest, ClosingTheWindowMidDownloadEndsPromptly) {
     // Once the slow transfer ends, its task writes nothing: no song that looks
     // complete and no temporary file.
     site_.reset();
-    ASSERT_TRUE(QTest::qWaitFor([] { return DownloadTasksRunning() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
     EXPECT_EQ(FolderContents(folder), want);
 }
 
