@@ -10,7 +10,10 @@ target_sources(melvara_http PRIVATE
   wide_text.cpp
   winhttp_fetch.cpp)
 # The request object's header is part of the fetch's interface; zlib undoes a
-# song's content coding.
+# song's content coding (linked statically into the Windows program).
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB REQUIRED)
 target_link_libraries(melvara_http
   PUBLIC melvara_platform_net

@@ -105,6 +105,11 @@ FetchError JudgeSongHead(const platform::ResponseHead& head) {
     if (transferCoded ? !chunked : !head.contentLength) {
         return FetchError::Incomplete;
     }
+    // Nor could a chunked one whose last chunk the transport cannot vouch for,
+    // unless its content coding marks its own end.
+    if (chunked && !head.chunkedEndChecked && codings == 0) {
+        return FetchError::Incomplete;
+    }
     return FetchError::None;
 }
 

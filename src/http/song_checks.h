@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "http/fetch_error.h"
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 
 namespace melvara::http {
 
@@ -19,7 +19,8 @@ bool IsFetchableSongLink(std::string_view link);
 
 // None when the head may carry a song: status 200 (no range is ever asked
 // for), no text page's media type, at most one content coding, one that can be undone,
-// and a body whose end can be told (a Content-Length or chunked framing).
+// and a body whose end can be told (a Content-Length, or chunked framing where
+// the transport checks the last chunk or a content coding marks the end).
 FetchError JudgeSongHead(const platform::ResponseHead& head);
 
 // The content coding a head that passed JudgeSongHead names; empty for none.

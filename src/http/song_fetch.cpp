@@ -10,8 +10,7 @@
 #include "http/request_object_fetch.h"
 #include "http/song_checks.h"
 #include "http/transfer_error.h"
-#include "platform/net/curl_global.h"
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 #include "platform/text/ascii_case.h"
 
 namespace melvara::http {
@@ -123,7 +122,7 @@ SongFetchResult Fetch(const Text& link, const SongFetchCallbacks& callbacks,
     if (!IsFetchableSongLink(link)) {
         return {FetchError::RefusedLink};
     }
-    if (!platform::EnsureCurlGlobal()) {
+    if (!platform::PrepareTransfers()) {
         return {FetchError::Other};
     }
     platform::TransferRequest request = SongRequest(link, limits);

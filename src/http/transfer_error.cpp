@@ -27,20 +27,33 @@ FetchError FetchErrorOf(platform::TransferError error) {
 }
 
 FetchError FetchErrorOfWinHttp(platform::WinHttpDword code) {
+    using namespace platform;  // NOLINT(google-build-using-namespace): the stand-in's names
+    // The system's names are macros: they cannot be qualified.
     switch (code) {
-        case platform::ERROR_WINHTTP_CANNOT_CONNECT:
-        case platform::ERROR_WINHTTP_INVALID_URL:
-        case platform::ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        case ERROR_WINHTTP_INVALID_URL:
+        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
             return FetchError::CannotConnect;
-        case platform::ERROR_WINHTTP_SECURE_FAILURE:
+        // Every way a certificate or handshake is refused.
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        case ERROR_WINHTTP_SECURE_INVALID_CA:
+        case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+        case ERROR_WINHTTP_SECURE_INVALID_CERT:
+        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+        case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+        case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
             return FetchError::CertificateRejected;
-        case platform::ERROR_WINHTTP_TIMEOUT:
+        case ERROR_WINHTTP_TIMEOUT:
             return FetchError::Stalled;
-        case platform::ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW:
+        case ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW:
             return FetchError::TooLarge;
-        case platform::ERROR_WINHTTP_CONNECTION_ERROR:
+        case ERROR_WINHTTP_CONNECTION_ERROR:
             return FetchError::Incomplete;
-        case platform::ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_NOT_ENOUGH_MEMORY:
             return FetchError::WriteFailed;
         default:
             return FetchError::Other;

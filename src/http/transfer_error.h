@@ -6,8 +6,8 @@
 #include <new>
 
 #include "http/fetch_error.h"
-#include "platform/net/curl_transfer.h"
-#include "platform/net/winhttp.h"
+#include "platform/net/transfer.h"
+#include "platform/net/winhttp_api.h"
 
 namespace melvara::http {
 

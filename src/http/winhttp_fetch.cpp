@@ -10,7 +10,8 @@
 #include "http/request_settings.h"
 #include "http/transfer_error.h"
 #include "http/wide_text.h"
-#include "platform/net/winhttp.h"
+#include "platform/net/winhttp_api.h"
+#include "platform/net/winhttp_body_limits.h"
 #include "platform/process/message_pump.h"
 #include "regex/regex_object.h"
 #include "text/text_ops.h"
@@ -21,7 +22,10 @@ namespace melvara::http {
 
 namespace {
 
-namespace wh = platform;
+// The WinHttp names: the system's on Windows (its constants are macros), the
+// stand-in's elsewhere.
+using namespace platform;  // NOLINT(google-build-using-namespace)
+using WinHttpString = std::basic_string<WinHttpChar>;
 
 // The messages in code page 936; the comment beside each gives its text.
 constexpr std::string_view kMessages[] = {
@@ -43,27 +47,28 @@ constexpr std::string_view kMessages[] = {
 };
 
 // Wide text as the WinHttp functions take it: code units, zero-terminated by c_str().
-std::u16string Units(const WideText& wide) {
-    std::u16string units = text::UnpackUtf16Le(wide);
-    if (!units.empty() && units.back() == u'\0') {
-        units.pop_back();  // c_str() supplies it, also for the empty text
+WinHttpString Units(const WideText& wide) {
+    const std::u16string units = text::UnpackUtf16Le(wide);
+    WinHttpString out(units.begin(), units.end());
+    if (!out.empty() && out.back() == 0) {
+        out.pop_back();  // c_str() supplies it, also for the empty text
     }
-    return units;
+    return out;
 }
 
-WideText AsWide(std::u16string_view units) {
-    return text::PackUtf16Le(units);
+WideText AsWide(const WinHttpChar* units, std::size_t count) {
+    return text::PackUtf16Le(std::u16string(units, units + count));
 }
 
-std::u16string Wide(const Text& text) {
+WinHttpString Wide(const Text& text) {
     return Units(AnsiToUtf16(text));
 }
 
 // Request, connection and session, closed in that order on every way out.
 struct Handles {
-    wh::HINTERNET session = nullptr;
-    wh::HINTERNET connection = nullptr;
-    wh::HINTERNET request = nullptr;
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
 
     Handles() = default;
     Handles(const Handles&) = delete;
@@ -71,9 +76,9 @@ struct Handles {
     ~Handles() { Close(); }
 
     void Close() {
-        for (wh::HINTERNET* handle : {&request, &connection, &session}) {
+        for (HINTERNET* handle : {&request, &connection, &session}) {
             if (*handle != nullptr) {
-                wh::WinHttpCloseHandle(*handle);
+                WinHttpCloseHandle(*handle);
                 *handle = nullptr;
             }
         }
@@ -122,8 +127,24 @@ int StatusCodeOf(std::string_view head) {
     return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
 }
 
-bool SetOption(wh::HINTERNET request, wh::WinHttpDword option, wh::WinHttpDword value) {
-    return wh::WinHttpSetOption(request, option, &value, sizeof value);
+// The address as it is cracked: without its fragment, which is never sent
+// (crackers differ: one counts it to the query, one even to the host), and
+// with "/" for an empty path, so that a query right after the authority stays
+// a query ("http://h?id=5"). '#', '?' and '/' never occur inside a GBK character.
+Text CrackableUrl(const Text& url) {
+    Text crackable = url.substr(0, url.find('#'));
+    const std::size_t scheme = crackable.find("://");
+    if (scheme != Text::npos) {
+        const std::size_t authorityEnd = crackable.find_first_of("/?", scheme + 3);
+        if (authorityEnd != Text::npos && crackable[authorityEnd] == '?') {
+            crackable.insert(authorityEnd, 1, '/');
+        }
+    }
+    return crackable;
+}
+
+bool SetOption(HINTERNET request, WinHttpDword option, WinHttpDword value) {
+    return WinHttpSetOption(request, option, &value, sizeof value);
 }
 
 }  // namespace
@@ -156,124 +177,129 @@ Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
         return Text();
     };
 
-    if (!wh::WinHttpCheckPlatform()) {
+    if (!WinHttpCheckPlatform()) {
         return fail(700);
     }
 
-    const std::u16string wideUrl = Wide(url);
-    wh::URL_COMPONENTS parts;
+    const WinHttpString wideUrl = Wide(CrackableUrl(url));
+    URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = ~wh::WinHttpDword{0};
-    parts.dwHostNameLength = ~wh::WinHttpDword{0};
-    parts.dwUrlPathLength = ~wh::WinHttpDword{0};
-    parts.dwExtraInfoLength = ~wh::WinHttpDword{0};
-    if (!wh::WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
+    parts.dwSchemeLength = ~WinHttpDword{0};
+    parts.dwHostNameLength = ~WinHttpDword{0};
+    parts.dwUrlPathLength = ~WinHttpDword{0};
+    parts.dwExtraInfoLength = ~WinHttpDword{0};
+    if (!WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
         return fail(701);
     }
-    const Text host =
-        Utf16ToAnsi(AsWide(std::u16string_view(parts.lpszHostName, parts.dwHostNameLength)));
-    const bool secure = parts.nScheme == wh::INTERNET_SCHEME_HTTPS;
+    const Text host = Utf16ToAnsi(AsWide(parts.lpszHostName, parts.dwHostNameLength));
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     // An empty path becomes "/"; the query still follows it, or "http://h?id=5"
     // would ask for a different resource than the address names.
-    std::u16string objectName(parts.lpszUrlPath, parts.dwUrlPathLength);
+    WinHttpString objectName(parts.lpszUrlPath, parts.dwUrlPathLength);
     if (objectName.empty()) {
-        objectName.push_back(u'/');
+        objectName.push_back(static_cast<WinHttpChar>('/'));
     }
     objectName.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
 
     const Text proxy = options.proxy.value_or(Text());
-    const wh::WinHttpDword accessType =
-        proxy.empty() ? wh::WINHTTP_ACCESS_TYPE_NO_PROXY : wh::WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    const std::u16string proxyName =
-        proxy.empty() ? std::u16string() : Wide(secure ? proxy : "http=" + proxy);
-    handles.session = wh::WinHttpOpen(nullptr, accessType, proxyName.c_str(), nullptr, 0);
+    const WinHttpDword accessType =
+        proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    // The proxy serves this one request of one scheme, so it is named alone:
+    // wine's WinHttp takes "http=host:port" for a host name and never reaches it.
+    const WinHttpString proxyName = proxy.empty() ? WinHttpString() : Wide(proxy);
+    handles.session = WinHttpOpen(nullptr, accessType, proxyName.c_str(), nullptr, 0);
     if (handles.session == nullptr) {
         return fail(702);
     }
-    handles.connection = wh::WinHttpConnect(handles.session, Wide(host).c_str(), parts.nPort, 0);
+    handles.connection = WinHttpConnect(handles.session, Wide(host).c_str(), parts.nPort, 0);
     if (handles.connection == nullptr) {
         return fail(703);
     }
-    handles.request = wh::WinHttpOpenRequest(
+    handles.request = WinHttpOpenRequest(
         handles.connection, Wide(MethodName(options.method.value_or(0), kHighestMethod)).c_str(),
-        objectName.c_str(), nullptr, nullptr, nullptr, secure ? wh::WINHTTP_FLAG_SECURE : 0);
+        objectName.c_str(), nullptr, nullptr, nullptr, secure ? WINHTTP_FLAG_SECURE : 0);
     if (handles.request == nullptr) {
         return fail(704);
     }
     const int t = TimeoutMilliseconds(options.timeoutSeconds.value_or(0), kDefaultTimeoutMs);
-    if (!wh::WinHttpSetTimeouts(handles.request, t, t, t, t)) {
+    if (!WinHttpSetTimeouts(handles.request, t, t, t, t)) {
         return fail(705);
     }
-    if (options.stallLimit &&
-        !wh::WinHttpSetStallLimit(handles.request, static_cast<int>(options.stallLimit->bytes),
-                                  static_cast<int>(options.stallLimit->seconds))) {
+    WinHttpBodyLimits bodyLimits(handles.request, options.stallLimit.value_or(StallLimit{}));
+    if (!bodyLimits.Apply()) {
         return fail(705);
     }
     const Text user = options.user.value_or(Text());
     const Text password = options.password.value_or(Text());
     if (!user.empty() && !password.empty() &&
-        !wh::WinHttpSetCredentials(handles.request, wh::WINHTTP_AUTH_TARGET_SERVER,
-                                   wh::WINHTTP_AUTH_SCHEME_BASIC, Wide(user).c_str(),
-                                   Wide(password).c_str(), nullptr)) {
+        !WinHttpSetCredentials(handles.request, WINHTTP_AUTH_TARGET_SERVER,
+                               WINHTTP_AUTH_SCHEME_BASIC, Wide(user).c_str(),
+                               Wide(password).c_str(), nullptr)) {
         return fail(707);
     }
     const Text proxyUser = options.proxyUser.value_or(Text());
     const Text proxyPassword = options.proxyPassword.value_or(Text());
     if (!proxyUser.empty() && !proxyPassword.empty() &&
-        !wh::WinHttpSetCredentials(handles.request, wh::WINHTTP_AUTH_TARGET_PROXY,
-                                   wh::WINHTTP_AUTH_SCHEME_BASIC, Wide(proxyUser).c_str(),
-                                   Wide(proxyPassword).c_str(), nullptr)) {
+        !WinHttpSetCredentials(handles.request, WINHTTP_AUTH_TARGET_PROXY,
+                               WINHTTP_AUTH_SCHEME_BASIC, Wide(proxyUser).c_str(),
+                               Wide(proxyPassword).c_str(), nullptr)) {
         return fail(707);
     }
     const bool cookiesGiven = options.cookies != nullptr;
     const bool cookiePolicySet =
-        cookiesGiven ? SetOption(handles.request, wh::WINHTTP_OPTION_ENABLE_FEATURE,
-                                 wh::WINHTTP_ENABLE_SSL_REVOCATION)
-                     : SetOption(handles.request, wh::WINHTTP_OPTION_DISABLE_FEATURE,
-                                 wh::WINHTTP_DISABLE_COOKIES);
+        cookiesGiven
+            ? SetOption(handles.request, WINHTTP_OPTION_ENABLE_FEATURE,
+                        WINHTTP_ENABLE_SSL_REVOCATION)
+            : SetOption(handles.request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
     if (!cookiePolicySet) {
         return fail(708);
     }
     if (options.noRedirect.value_or(false) &&
-        !SetOption(handles.request, wh::WINHTTP_OPTION_DISABLE_FEATURE,
-                   wh::WINHTTP_DISABLE_REDIRECTS)) {
+        !SetOption(handles.request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS)) {
         return fail(709);
     }
 
-    const std::u16string headerText = Wide(CompleteHeaders(
+    const WinHttpString headerText = Wide(CompleteHeaders(
         options.headers.value_or(Text()), cookiesGiven ? *options.cookies : Text()));
-    if (!wh::WinHttpAddRequestHeaders(
-            handles.request, headerText.c_str(), static_cast<wh::WinHttpDword>(headerText.size()),
-            wh::WINHTTP_ADDREQ_FLAG_ADD | wh::WINHTTP_ADDREQ_FLAG_REPLACE)) {
+    if (!WinHttpAddRequestHeaders(handles.request, headerText.c_str(),
+                                  static_cast<WinHttpDword>(headerText.size()),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
         return fail(710);
     }
-    const Text postData = options.postData.value_or(Text());
-    const auto bodyLength = static_cast<wh::WinHttpDword>(postData.size());
-    if (!wh::WinHttpSendRequest(handles.request, nullptr, 0,
-                                postData.empty() ? nullptr : postData.data(), bodyLength,
-                                bodyLength, 0)) {
-        return fail(711, FetchErrorOfWinHttp(wh::WinHttpLastError()));
+    Text postData = options.postData.value_or(Text());  // the system takes the body unconst
+    const auto bodyLength = static_cast<WinHttpDword>(postData.size());
+    if (!WinHttpSendRequest(handles.request, nullptr, 0,
+                            postData.empty() ? nullptr : postData.data(), bodyLength, bodyLength,
+                            0)) {
+        return fail(711, FetchErrorOfWinHttp(WinHttpLastError()));
     }
-    if (!wh::WinHttpReceiveResponse(handles.request, nullptr)) {
-        return fail(712, FetchErrorOfWinHttp(wh::WinHttpLastError()));
+    if (!WinHttpReceiveResponse(handles.request, nullptr)) {
+        return fail(712, FetchErrorOfWinHttp(WinHttpLastError()));
     }
 
     Bytes body;
     FetchError bodyError = FetchError::None;
     for (;;) {
-        wh::WinHttpDword available = 0;
-        if (!wh::WinHttpQueryDataAvailable(handles.request, &available) || available < 1) {
+        // A wait that fails is a read that fails: the system reports a broken
+        // or stalled body there, and ending quietly would pass off a cut page
+        // as a whole one.
+        WinHttpDword available = 0;
+        bool ok = bodyLimits.BeforeWait() && WinHttpQueryDataAvailable(handles.request, &available);
+        if (ok && available < 1 && bodyLimits.Ended()) {
             break;
         }
-        // Read straight into the body's tail.
-        const std::size_t before = body.size();
-        body.resize(before + available);
-        wh::WinHttpDword read = 0;
-        const bool ok =
-            wh::WinHttpReadData(handles.request, body.data() + before, available, &read);
-        body.resize(before + (ok ? read : 0));
+        ok = ok && available >= 1;
+        if (ok) {
+            // Read straight into the body's tail.
+            const std::size_t before = body.size();
+            body.resize(before + available);
+            WinHttpDword read = 0;
+            ok = WinHttpReadData(handles.request, body.data() + before, available, &read);
+            body.resize(before + (ok ? read : 0));
+            ok = ok && bodyLimits.Took(read);
+        }
         if (!ok) {
-            bodyError = FetchErrorOfWinHttp(wh::WinHttpLastError());
+            bodyError = FetchErrorOfWinHttp(WinHttpLastError());
             // A stalled or oversized page is no page; a body cut short is kept.
             if (bodyError != FetchError::Incomplete) {
                 return fail(713, bodyError);
@@ -285,14 +311,14 @@ Text Fetch(const Text& url, const WinHttpFetchOptions& options) {
         }
     }
 
-    wh::WinHttpDword size = 0;
-    wh::WinHttpDword index = 0;
-    wh::WinHttpQueryHeaders(handles.request, wh::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr, nullptr,
-                            &size, &index);
+    WinHttpDword size = 0;
+    WinHttpDword index = 0;
+    WinHttpQueryHeaders(handles.request, WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr, nullptr, &size,
+                        &index);
     WideText raw(size, 0);
     index = 0;
-    if (!wh::WinHttpQueryHeaders(handles.request, wh::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr,
-                                 raw.data(), &size, &index)) {
+    if (!WinHttpQueryHeaders(handles.request, WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr, raw.data(),
+                             &size, &index)) {
         report(FetchError::Other);
         handles.Close();
         platform::ProcessPendingMessages();

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "http/fetch_error.h"
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 #include "text/text_types.h"
 
 namespace melvara::http {

@@ -1,11 +1,25 @@
-# The two HTTP clients, against loopback servers the tests start.
-melvara_add_test(http_clients_tests
-  SOURCES
-    header_lines_test.cpp
-    wide_text_test.cpp
-    request_object_fetch_test.cpp
-    song_fetch_test.cpp
-    hostile_fetch_test.cpp
-    winhttp_fetch_test.cpp
-  LIBS melvara_http melvara_platform_net melvara_platform_core melvara_text
-       melvara_test_support melvara_test_main)
+# The two HTTP clients, against loopback servers the tests start: in the test
+# on Linux, in the fixture host (a Linux process) for the Windows tests.
+if(WIN32)
+  melvara_add_test(http_clients_tests
+    SOURCES
+      header_lines_test.cpp
+      wide_text_test.cpp
+      request_object_fetch_test.cpp
+      song_fetch_test.cpp
+      hostile_fetch_test.cpp
+      winhttp_fetch_test.cpp
+    LIBS melvara_http melvara_platform_net melvara_platform_core melvara_text
+         melvara_test_remote_servers)
+else()
+  melvara_add_test(http_clients_tests
+    SOURCES
+      header_lines_test.cpp
+      wide_text_test.cpp
+      request_object_fetch_test.cpp
+      song_fetch_test.cpp
+      hostile_fetch_test.cpp
+      winhttp_fetch_test.cpp
+    LIBS melvara_http melvara_platform_net melvara_platform_core melvara_text
+         melvara_test_support melvara_test_main)
+endif()

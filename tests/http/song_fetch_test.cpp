@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "http/song_checks.h"
+#ifdef _WIN32
+#include "remote_servers.h"
+#else
 #include "hostile_server.h"
 #include "raw_server.h"
+#endif
 
 namespace melvara::http {
 namespace {
@@ -44,6 +49,15 @@ struct Received {
     }
 };
 
+// WinHttp hides the chunks, and wine reports a chunked body cut short as a
+// whole one: there a plain chunked song is refused before its body, as one
+// whose end could not be known. A content coding still marks its own end.
+#ifdef _WIN32
+constexpr bool kChunkedEndChecked = false;
+#else
+constexpr bool kChunkedEndChecked = true;
+#endif
+
 SongFetchLimits ShortLimits(std::uint64_t maxBytes = kDefaultMaxSongBytes) {
     return {.maxBytes = maxBytes, .stallBytes = 1024, .stallSeconds = 2, .timeoutMs = 2000};
 }
@@ -63,7 +77,16 @@ TEST(FetchSongTest, OnlyAWholeAudioBodyOfA200Succeeds) {
         {"chunked, trailers ignored",
          {{ChunkedReply("200 OK", kAudioType, {kAudio.substr(0, 100), kAudio.substr(100)},
                         "X-Sum: 1\r\nContent-Type: text/html\r\n")}},
+         kChunkedEndChecked ? FetchError::None : FetchError::Incomplete},
+        {"chunked gzip",
+         {{ChunkedReply("200 OK", "Content-Encoding: gzip\r\n", {test::Gzip(kAudio)})}},
          FetchError::None},
+        {"chunked gzip, never ended",
+         {{ChunkedReply("200 OK", "Content-Encoding: gzip\r\n",
+                        {test::Gzip(kAudio).substr(0, test::Gzip(kAudio).size() - 8)}, "", false)}},
+         FetchError::Incomplete,
+         kDefaultMaxSongBytes,
+         true},
         {"gzip undone",
          {{Reply("200 OK", "Content-Encoding: gzip\r\n", test::Gzip(kAudio))}},
          FetchError::None},
@@ -156,7 +179,7 @@ TEST(FetchSongTest, OnlyAWholeAudioBodyOfA200Succeeds) {
          1000},
         {"chunks over the cap",
          {{ChunkedReply("200 OK", kAudioType, {kAudio.substr(0, 900), kAudio.substr(900)})}},
-         FetchError::TooLarge,
+         kChunkedEndChecked ? FetchError::TooLarge : FetchError::Incomplete,
          1000,
          true},
     };
@@ -175,6 +198,20 @@ TEST(FetchSongTest, OnlyAWholeAudioBodyOfA200Succeeds) {
         } else if (!c.sinkMayHaveBytes) {
             EXPECT_EQ(received.pieces, 0);
         }
+    }
+}
+
+// Where the transport cannot vouch for a chunked body's last chunk, only a
+// content coding that marks its own end lets such a body count as whole.
+TEST(FetchSongTest, AChunkedHeadPassesWhereItsEndCanBeKnown) {
+    const std::vector<std::string> plain = {"Content-Type: audio/mpeg",
+                                            "Transfer-Encoding: chunked"};
+    const std::vector<std::string> gzip = {"Content-Encoding: gzip", "Transfer-Encoding: chunked"};
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        EXPECT_EQ(JudgeSongHead({200, plain, std::nullopt, checked}),
+                  checked ? FetchError::None : FetchError::Incomplete);
+        EXPECT_EQ(JudgeSongHead({200, gzip, std::nullopt, checked}), FetchError::None);
     }
 }
 

@@ -1,4 +1,12 @@
-# The WinHttp functions and the request object on libcurl, against loopback servers.
-melvara_add_test(platform_net_tests
-  SOURCES winhttp_test.cpp request_object_test.cpp
-  LIBS melvara_platform_net melvara_platform_core melvara_test_support melvara_test_main)
+# The request object against loopback servers: on libcurl on Linux (with the
+# WinHttp functions' stand-in, whose own test is for Linux only), the system's
+# object under wine, whose servers run in the fixture host.
+if(WIN32)
+  melvara_add_test(platform_net_tests
+    SOURCES request_object_test.cpp
+    LIBS melvara_platform_net melvara_platform_core melvara_test_remote_servers)
+else()
+  melvara_add_test(platform_net_tests
+    SOURCES winhttp_test.cpp request_object_test.cpp
+    LIBS melvara_platform_net melvara_platform_core melvara_test_support melvara_test_main)
+endif()

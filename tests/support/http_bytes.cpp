@@ -41,7 +41,10 @@ std::vector<std::string> HeaderLinesOf(const std::string& request) {
     std::vector<std::string> lines;
     for (auto& line : AllHeaderLines(request)) {
         const std::string name = NameOf(line);
-        if (!EqualNoCase(name, "Host") && !EqualNoCase(name, "Content-Length")) {
+        // Transport headers the client adds of its own (WinHttp also names the
+        // connection's persistence).
+        if (!EqualNoCase(name, "Host") && !EqualNoCase(name, "Content-Length") &&
+            !EqualNoCase(name, "Connection")) {
             lines.push_back(std::move(line));
         }
     }

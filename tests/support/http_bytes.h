@@ -27,7 +27,7 @@ struct Trickle {
 };
 
 // The header lines of a recorded request (after the request line, before the
-// blank line), without "Host" and "Content-Length" lines.
+// blank line), without "Host", "Content-Length" and "Connection" lines.
 std::vector<std::string> HeaderLinesOf(const std::string& request);
 // The request line ("GET / HTTP/1.1").
 std::string RequestLineOf(const std::string& request);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 
 namespace melvara::platform {
 
@@ -74,8 +74,10 @@ class RequestObject {
     virtual TransferError LastError() = 0;
 };
 
-// The request object on libcurl.
-std::unique_ptr<RequestObject> NewCurlRequestObject();
+// A new request object of this system's backend: on Windows the system's own
+// automation object (COM must be initialised on the calling thread), elsewhere
+// the stand-in on libcurl. Null when it cannot be created.
+std::unique_ptr<RequestObject> NewSystemRequestObject();
 
 // Creates an automation object by its name; null when the name is unknown or
 // creation fails. Only kRequestObjectName is known.

@@ -1,12 +1,10 @@
 #include "platform/net/request_object.h"
 
-#include <mutex>
 #include <new>
 #include <utility>
 
 #include "platform/net/curl_global.h"
-#include "platform/net/curl_transfer.h"
-#include "platform/text/ascii_case.h"
+#include "platform/net/transfer.h"
 #include "platform/text/codepage.h"
 
 namespace melvara::platform {
@@ -172,36 +170,13 @@ class CurlRequestObject final : public RequestObject {
     TransferError lastError_ = TransferError::None;
 };
 
-std::mutex factoryMutex;
-RequestObjectFactory& Factory() {
-    static RequestObjectFactory factory;
-    return factory;
-}
-
 }  // namespace
 
-std::unique_ptr<RequestObject> NewCurlRequestObject() {
+std::unique_ptr<RequestObject> NewSystemRequestObject() {
     if (!EnsureCurlGlobal()) {
         return nullptr;
     }
     return std::make_unique<CurlRequestObject>();
-}
-
-std::unique_ptr<RequestObject> CreateRequestObject(std::string_view name) {
-    RequestObjectFactory factory;
-    {
-        std::lock_guard lock(factoryMutex);
-        factory = Factory();
-    }
-    if (factory) {
-        return factory(name);
-    }
-    return EqualNoCase(name, kRequestObjectName) ? NewCurlRequestObject() : nullptr;
-}
-
-RequestObjectFactory SetRequestObjectFactory(RequestObjectFactory factory) {
-    std::lock_guard lock(factoryMutex);
-    return std::exchange(Factory(), std::move(factory));
 }
 
 }  // namespace melvara::platform

@@ -12,6 +12,7 @@
 
 namespace melvara::platform {
 
+using WinHttpChar = char16_t;
 using HINTERNET = void*;
 using INTERNET_PORT = std::uint16_t;
 using WinHttpDword = std::uint32_t;
@@ -63,6 +64,18 @@ inline constexpr WinHttpDword ERROR_WINHTTP_INCORRECT_HANDLE_STATE = 12019;
 inline constexpr WinHttpDword ERROR_WINHTTP_INVALID_SERVER_RESPONSE = 12152;
 inline constexpr WinHttpDword ERROR_WINHTTP_HEADER_NOT_FOUND = 12150;
 inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_FAILURE = 12175;
+// Not raised by the stand-in, which reports every refused certificate or
+// handshake as ERROR_WINHTTP_SECURE_FAILURE; the system may name the cause.
+inline constexpr WinHttpDword ERROR_WINHTTP_NAME_NOT_RESOLVED = 12007;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_CERT_DATE_INVALID = 12037;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_CERT_CN_INVALID = 12038;
+inline constexpr WinHttpDword ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED = 12044;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_INVALID_CA = 12045;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_CERT_REV_FAILED = 12057;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_CHANNEL_ERROR = 12157;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_INVALID_CERT = 12169;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_CERT_REVOKED = 12170;
+inline constexpr WinHttpDword ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE = 12179;
 inline constexpr WinHttpDword ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW = 12184;
 
 // WinHttpCrackUrl's record. A length of ~0u on input asks for that part as a

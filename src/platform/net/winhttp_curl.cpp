@@ -11,7 +11,7 @@
 
 #include "platform/net/curl_global.h"
 #include "platform/net/curl_handles.h"
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 #include "platform/net/winhttp.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/codepage.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-// One HTTP exchange on a libcurl easy handle, shared by the request object, the
-// WinHttp functions and the song fetch: headers go on the wire exactly as
-// given, the body is collected (or handed to a sink as it arrives), and the
-// outcome says how far the exchange got and why it stopped.
+// One HTTP exchange, shared by the request object stand-in, the WinHttp
+// stand-in and the song fetch: headers go on the wire exactly as given, the
+// body is collected (or handed to a sink as it arrives), and the outcome says
+// how far the exchange got and why it stopped. Backends: libcurl
+// (transfer_curl.cpp) and the system's WinHttp (transfer_win32.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,11 @@ struct ResponseHead {
     long status = 0;
     const std::vector<std::string>& headerLines;  // without CR LF
     std::optional<std::uint64_t> contentLength;   // when announced and not chunked
+    // False where the transport cannot tell a chunked body's last chunk from a
+    // connection that closed early (WinHttp hides the chunks, and wine's reports
+    // both as the body's end): such a body's end is then known only to a
+    // content coding that marks its own.
+    bool chunkedEndChecked = true;
 };
 
 struct TransferRequest {
@@ -108,13 +114,16 @@ struct TransferResult {
     long status = 0;
 };
 
+// The backend's process-wide set-up, run once; false when it cannot work.
+bool PrepareTransfers();
+
 TransferResult PerformTransfer(const TransferRequest& request);
 
 // Percent-escapes the bytes that may not stand in a request target as they are
 // (controls, space, and every byte of a UTF-8 sequence).
 std::string EscapeRequestTarget(std::string_view target);
 
-// An address typed in code page 936 as libcurl takes it: UTF-8, with the part
+// An address typed in code page 936 as it goes on the wire: UTF-8, with the part
 // after the host escaped and any fragment dropped.
 std::string WireUrl(std::string_view gbkUrl);
 

@@ -1,12 +1,13 @@
-#include "platform/net/curl_transfer.h"
+#include "platform/net/transfer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <string_view>
 
+#include "platform/net/curl_global.h"
 #include "platform/net/curl_handles.h"
+#include "platform/net/response_head.h"
 #include "platform/text/ascii_case.h"
-#include "platform/text/codepage.h"
 
 namespace melvara::platform {
 
@@ -39,83 +40,6 @@ bool AppendHeader(CurlSlist& list, const char* line) {
     static_cast<void>(list.release());
     list.reset(grown);
     return true;
-}
-
-bool IsRedirect(long code) {
-    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-}
-
-long StatusOf(std::string_view statusLine) {
-    const auto space = statusLine.find(' ');
-    if (space == std::string_view::npos) {
-        return 0;
-    }
-    long code = 0;
-    for (std::size_t i = space + 1; i < statusLine.size() && i < space + 4; ++i) {
-        const char c = statusLine[i];
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        code = code * 10 + (c - '0');
-    }
-    return code;
-}
-
-std::string_view ValueOf(std::string_view line) {
-    line.remove_prefix(std::min(line.find(':') + 1, line.size()));
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-        line.remove_prefix(1);
-    }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
-// The length a head announces for its body: none when the body is chunked
-// (Transfer-Encoding wins over Content-Length) or the value is not a number.
-std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lines) {
-    std::optional<std::uint64_t> length;
-    for (const auto& line : lines) {
-        if (StartsWithNoCase(line, "Transfer-Encoding:")) {
-            return std::nullopt;
-        }
-        if (!length && StartsWithNoCase(line, "Content-Length:")) {
-            const std::string_view value = ValueOf(line);
-            if (value.empty() || value.size() > 19 ||
-                value.find_first_not_of("0123456789") != std::string_view::npos) {
-                continue;
-            }
-            std::uint64_t n = 0;
-            for (const char c : value) {
-                n = n * 10 + static_cast<std::uint64_t>(c - '0');
-            }
-            length = n;
-        }
-    }
-    return length;
-}
-
-// Without chunked framing, Content-Length values that are not one plain number
-// leave the body's end unknowable (libcurl would silently go by one of them):
-// such a head is no response to read.
-bool HasInvalidLength(const std::vector<std::string>& lines) {
-    if (NamesHeader(lines, "Transfer-Encoding:")) {
-        return false;
-    }
-    std::optional<std::string_view> first;
-    for (const auto& line : lines) {
-        if (!StartsWithNoCase(line, "Content-Length:")) {
-            continue;
-        }
-        const std::string_view value = ValueOf(line);
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos ||
-            (first && *first != value)) {
-            return true;
-        }
-        first = value;
-    }
-    return false;
 }
 
 // What the callbacks see of one exchange. The callbacks run inside libcurl's C
@@ -374,32 +298,8 @@ TransferError ErrorOf(CURLcode code, const Exchange& exchange) {
 
 }  // namespace
 
-std::string EscapeRequestTarget(std::string_view target) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : target) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string WireUrl(std::string_view gbkUrl) {
-    std::string url = GbkToUtf8(gbkUrl);
-    url = url.substr(0, url.find('#'));
-    const auto scheme = url.find("://");
-    const auto targetStart =
-        scheme == std::string::npos ? std::string::npos : url.find_first_of("/?", scheme + 3);
-    if (targetStart == std::string::npos) {
-        return url;
-    }
-    return url.substr(0, targetStart) + EscapeRequestTarget(url.substr(targetStart));
+bool PrepareTransfers() {
+    return EnsureCurlGlobal();
 }
 
 TransferResult PerformTransfer(const TransferRequest& request) {

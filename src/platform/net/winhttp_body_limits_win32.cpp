@@ -1,0 +1,136 @@
+#include "platform/net/winhttp_body_limits.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace melvara::platform {
+
+namespace {
+
+bool SetTimeoutOption(HINTERNET request, DWORD option, DWORD ms) {
+    return WinHttpSetOption(request, option, &ms, sizeof ms) != FALSE;
+}
+
+// A header of the request (WINHTTP_QUERY_FLAG_REQUEST_HEADERS) or of its
+// response, as text; empty when it is not there.
+std::wstring HeaderOf(HINTERNET request, DWORD level) {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    if (!WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return {};
+    }
+    return std::wstring(value, size / sizeof(wchar_t));
+}
+
+// The length the response's head announces for a body that will follow;
+// none for chunked framing, a bodiless response, or no plain number.
+std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
+    const std::wstring length = HeaderOf(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    if (length.empty() || length.size() > 18 ||
+        !HeaderOf(request, WINHTTP_QUERY_TRANSFER_ENCODING).empty() ||
+        HeaderOf(request, WINHTTP_QUERY_REQUEST_METHOD | WINHTTP_QUERY_FLAG_REQUEST_HEADERS) ==
+            L"HEAD") {
+        return std::nullopt;
+    }
+    const std::wstring status = HeaderOf(request, WINHTTP_QUERY_STATUS_CODE);
+    if (status == L"204" || status == L"304") {
+        return std::nullopt;
+    }
+    std::uint64_t announced = 0;
+    for (const wchar_t c : length) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;  // the system has judged such a head already
+        }
+        announced = announced * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    return announced;
+}
+
+bool Fail(DWORD error) {
+    SetLastError(error);
+    return false;
+}
+
+}  // namespace
+
+WinHttpBodyLimits::WinHttpBodyLimits(HINTERNET request, StallLimit stall, std::uint64_t maxBytes)
+    : request_(request), stall_(stall), maxBytes_(maxBytes) {}
+
+bool WinHttpBodyLimits::Apply() {
+    if (stall_.bytes < 0) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    DWORD receiveMs = 0;
+    DWORD size = sizeof receiveMs;
+    if (WinHttpQueryOption(request_, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receiveMs, &size) &&
+        receiveMs != INFINITE) {
+        receiveMs_ = receiveMs;
+    }
+    // The wait for the head: as long as the receive time-out, as on the
+    // stand-in (wine waits for ever otherwise), and no longer than a stall: a
+    // head is far smaller than a stall's bytes, so one that takes longer to
+    // arrive is a trickle too.
+    DWORD headMs = receiveMs_;
+    if (stall_.seconds > 0 && stall_.bytes > 0) {
+        const DWORD stallMs = static_cast<DWORD>(std::min(stall_.seconds, 24L * 3600)) * 1000;
+        headMs = headMs == 0 ? stallMs : std::min(headMs, stallMs);
+    }
+    // A system without the option bounds the wait by its receive time-out.
+    if (headMs != 0) {
+        SetTimeoutOption(request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, headMs);
+    }
+    return true;
+}
+
+bool WinHttpBodyLimits::BeforeWait() {
+    const auto now = Clock::now();
+    if (!bodyStarted_) {
+        bodyStarted_ = true;
+        windowStart_ = now;  // the window opens with the body
+        // A body announced over the cap fails before any of it is waited for.
+        const std::optional<std::uint64_t> announced = AnnouncedLength(request_);
+        if (announced && *announced > maxBytes_) {
+            return Fail(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+        }
+    }
+    if (stall_.seconds <= 0 || stall_.bytes <= 0) {
+        return true;
+    }
+    const auto deadline = windowStart_ + std::chrono::seconds(stall_.seconds);
+    if (now >= deadline) {
+        return Fail(ERROR_WINHTTP_TIMEOUT);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    const DWORD waitMs =
+        receiveMs_ != 0 && receiveMs_ < left ? receiveMs_ : static_cast<DWORD>(left);
+    // Without the shorter wait the stall is still caught, only later.
+    SetTimeoutOption(request_, WINHTTP_OPTION_RECEIVE_TIMEOUT, waitMs);
+    return true;
+}
+
+bool WinHttpBodyLimits::Took(std::uint64_t count) {
+    if (count > maxBytes_ - bodyBytes_) {
+        return Fail(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+    }
+    bodyBytes_ += count;
+    if (stall_.seconds <= 0 || stall_.bytes <= 0) {
+        return true;
+    }
+    const auto now = Clock::now();
+    windowBytes_ += count;
+    if (windowBytes_ >= static_cast<std::uint64_t>(stall_.bytes)) {
+        windowStart_ = now;
+        windowBytes_ = 0;
+        return true;
+    }
+    return now - windowStart_ < std::chrono::seconds(stall_.seconds) || Fail(ERROR_WINHTTP_TIMEOUT);
+}
+
+bool WinHttpBodyLimits::Ended() {
+    const std::optional<std::uint64_t> announced = AnnouncedLength(request_);
+    return !announced || bodyBytes_ >= *announced || Fail(ERROR_WINHTTP_CONNECTION_ERROR);
+}
+
+}  // namespace melvara::platform
