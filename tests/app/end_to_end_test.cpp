@@ -481,7 +481,7 @@ TEST_F(JobsTest, APlaylistPageTheSearchFailsOnLeavesTheListEmptyAndSaysWhy) {
     // An engine that cannot be had fails the search as its match limit does.
     std::optional<Notice> notice;
     {
-        const melvara::testing::RegExpCreationRefused refused;
+        const melvara::doubles::RegExpCreationRefused refused;
         notice =
             AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
                          [] { return ParseJobsRunning() == 0; });

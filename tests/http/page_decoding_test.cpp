@@ -148,7 +148,7 @@ TEST(DecodePageText, KeepsTheBodyWhenNoStreamCanBeCreated) {
     const int comBefore = platform::ComInitCount();
     Text text;
     {
-        const melvara::testing::TextStreamCreationRefused refused;
+        const melvara::doubles::TextStreamCreationRefused refused;
         text = DecodePageText(BytesOf(body), regex);
     }
     const int comAfter = platform::ComInitCount();

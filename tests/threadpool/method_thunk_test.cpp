@@ -16,8 +16,8 @@
 namespace melvara::threadpool {
 namespace {
 
-using melvara::testing::ExecPagesMapped;
-using melvara::testing::RefuseNextExecPages;
+using melvara::doubles::ExecPagesMapped;
+using melvara::doubles::RefuseNextExecPages;
 
 struct TestObject {
     const MethodTable* operations;

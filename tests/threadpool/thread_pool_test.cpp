@@ -16,7 +16,7 @@
 namespace melvara::threadpool {
 namespace {
 
-using melvara::testing::RefuseNextExecPages;
+using melvara::doubles::RefuseNextExecPages;
 using testing::BlockingTask;
 using testing::Eventually;
 using testing::RecordingTask;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace melvara::testing {
+namespace melvara::doubles {
 namespace {
 
 std::atomic<std::size_t> mapped{0};
@@ -37,7 +37,7 @@ void RefuseNextExecPages(int count) {
     refusals.store(count);
 }
 
-}  // namespace melvara::testing
+}  // namespace melvara::doubles
 
 namespace melvara::platform::exec_pages {
 
@@ -50,12 +50,12 @@ std::size_t PageSize() {
 }
 
 void* MapWritable(std::size_t size) {
-    if (melvara::testing::TakeRefusal()) {
+    if (melvara::doubles::TakeRefusal()) {
         return nullptr;
     }
     void* pages = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (pages != nullptr) {
-        melvara::testing::mapped.fetch_add(1);
+        melvara::doubles::mapped.fetch_add(1);
     }
     return pages;
 }
@@ -77,14 +77,14 @@ std::size_t PageSize() {
 }
 
 void* MapWritable(std::size_t size) {
-    if (melvara::testing::TakeRefusal()) {
+    if (melvara::doubles::TakeRefusal()) {
         return nullptr;
     }
     void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) {
         return nullptr;
     }
-    melvara::testing::mapped.fetch_add(1);
+    melvara::doubles::mapped.fetch_add(1);
     return pages;
 }
 

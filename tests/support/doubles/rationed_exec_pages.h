@@ -8,11 +8,11 @@
 
 #include <cstddef>
 
-namespace melvara::testing {
+namespace melvara::doubles {
 
 // Mappings handed out so far.
 std::size_t ExecPagesMapped();
 // The next `count` mappings fail; 0 lifts the refusal.
 void RefuseNextExecPages(int count);
 
-}  // namespace melvara::testing
+}  // namespace melvara::doubles

@@ -6,7 +6,7 @@
 // creation fails as if the object were not registered. Link the object library
 // melvara_test_refusable_reg_exp or melvara_test_refusable_text_stream.
 
-namespace melvara::testing {
+namespace melvara::doubles {
 
 // While one lives, CreateRegExp gives null on every thread.
 class RegExpCreationRefused {
@@ -26,4 +26,4 @@ class TextStreamCreationRefused {
     TextStreamCreationRefused& operator=(const TextStreamCreationRefused&) = delete;
 };
 
-}  // namespace melvara::testing
+}  // namespace melvara::doubles

@@ -5,7 +5,7 @@
 #include "platform/regex/reg_exp.h"
 #include "refusable_automation.h"
 
-namespace melvara::testing {
+namespace melvara::doubles {
 namespace {
 std::atomic<int> refusals{0};
 }  // namespace
@@ -18,13 +18,13 @@ RegExpCreationRefused::~RegExpCreationRefused() {
     --refusals;
 }
 
-}  // namespace melvara::testing
+}  // namespace melvara::doubles
 
 namespace melvara::platform {
 
 // The stand-in's creation, with its COM rule, unless refused.
 std::unique_ptr<RegExp> CreateRegExp() {
-    if (melvara::testing::refusals.load() > 0 || ComInitCount() == 0) {
+    if (melvara::doubles::refusals.load() > 0 || ComInitCount() == 0) {
         return nullptr;
     }
     return std::make_unique<RegExp>();

@@ -4,7 +4,7 @@
 #include "platform/text/text_stream.h"
 #include "refusable_automation.h"
 
-namespace melvara::testing {
+namespace melvara::doubles {
 namespace {
 std::atomic<int> refusals{0};
 }  // namespace
@@ -17,12 +17,12 @@ TextStreamCreationRefused::~TextStreamCreationRefused() {
     --refusals;
 }
 
-}  // namespace melvara::testing
+}  // namespace melvara::doubles
 
 namespace melvara::platform {
 
 std::unique_ptr<TextStream> CreateTextStream() {
-    if (melvara::testing::refusals.load() > 0) {
+    if (melvara::doubles::refusals.load() > 0) {
         return nullptr;
     }
     return std::make_unique<TextStream>();
