@@ -470,7 +470,7 @@ TEST_F(RecordedFetchTest, AGivenObjectIsUsedAndKeptAlive) {
     EXPECT_EQ(platform::ComInitCount(), 0);
 }
 
-TEST(RequestObjectFetchFactoryTest, CreationFailureReturnsEmptyAndWritesNothing) {
+TEST(RequestObjectFetchCreationTest, CreationFailureReturnsEmptyAndWritesNothing) {
     const melvara::doubles::RequestObjectsMadeBy failing{[](std::string_view) { return nullptr; }};
     Text headers = "X: 1";
     Text cookies = "a = 1";
