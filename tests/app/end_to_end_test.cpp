@@ -282,7 +282,7 @@ TEST_F(JobsTest, ThreadCountBoxSetsTheWorkersOfAFreshPool) {
     for (const auto& [text, workers] : cases) {
         SCOPED_TRACE(text.toStdString());
         ReleaseDownloadPool();
-        InstallDownloadPool();
+        InstallCountedPool();
         SetBox(Widgets().ThreadCountBox(), text);
         for (int row = 0; row < Rows(); ++row) {
             Widgets().SongList()->topLevelItem(row)->setText(kColumnStatus, QString());

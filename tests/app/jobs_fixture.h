@@ -140,11 +140,18 @@ class JobsTest : public testing::Test {
         setenv("CURL_CA_BUNDLE", site_->CaFile().c_str(), 1);
     }
 
+    // What start-up does to the pool, with workers the tests count.
+    static void InstallCountedPool() {
+        InstallDownloadPool(std::make_unique<threadpool::ThreadPool>(CountedWorkers::Starter()));
+    }
+
     // What start-up does, with the window's creation handler left out.
     void OpenWindow(std::unique_ptr<threadpool::ThreadPool> pool = nullptr) {
-        InstallDownloadPool(
-            pool ? std::move(pool)
-                 : std::make_unique<threadpool::ThreadPool>(CountedWorkers::Starter()));
+        if (pool) {
+            InstallDownloadPool(std::move(pool));
+        } else {
+            InstallCountedPool();
+        }
         window_ = std::make_unique<MainWindow>();
         ConnectJobs(*window_);
         Widgets().show();
