@@ -12,6 +12,8 @@
 #include "platform/text/text_stream.h"
 #include "text/text_utils.h"
 
+#include "refusable_automation.h"
+
 namespace melvara::http {
 namespace {
 
@@ -138,13 +140,14 @@ TEST(DecodePageText, MalformedUtf8ReadsAsUtf8ToAnsiReadsIt) {
 
 TEST(DecodePageText, KeepsTheBodyWhenNoStreamCanBeCreated) {
     const std::string body = Page("<meta charset=utf-8>", "中文");
-    const platform::TextStreamFactory previous =
-        platform::SetTextStreamFactory([] { return std::unique_ptr<platform::TextStream>(); });
     regex::RegexObject regex;
     const int comBefore = platform::ComInitCount();
-    const Text text = DecodePageText(BytesOf(body), regex);
+    Text text;
+    {
+        const melvara::doubles::TextStreamCreationRefused refused;
+        text = DecodePageText(BytesOf(body), regex);
+    }
     const int comAfter = platform::ComInitCount();
-    platform::SetTextStreamFactory(previous);
     EXPECT_EQ(text, body);
     EXPECT_EQ(comAfter, comBefore);
 }
