@@ -1,7 +1,6 @@
 #include "app/download_job.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #include "app/download_folder.h"
@@ -31,16 +30,11 @@ namespace {
 // while the threads are made, or exhaust the system.
 constexpr int kMaxWorkers = 64;
 
-// Download tasks submitted and not yet finished, of every job. Task routines
-// get only two integers, so the count lives beside the pool they run on. A task
-// that a stopping pool drops never comes off it; the pool stops only at exit.
-std::atomic<int> tasksInFlight{0};
-
 // What the pool runs: the song's download, then word to the window's thread
 // that a worker is about to be free.
 void DownloadSongAndReport(std::int32_t row, std::int32_t jobKey) {
     DownloadSong(row, jobKey);
-    tasksInFlight.fetch_sub(1);
+    DownloadTaskEnded();
     CurrentJobWindow().caller.Wake();
 }
 
@@ -52,7 +46,7 @@ void DownloadSongAndReport(std::int32_t row, std::int32_t jobKey) {
 void WaitForIdleWorker(const threadpool::ThreadPool& pool, const JobWindow& window,
                        std::int32_t generation) {
     while (pool.ThreadCount() > 0 && pool.BusyCount() == pool.ThreadCount() &&
-           tasksInFlight.load() >= pool.ThreadCount() && CurrentListGeneration() == generation &&
+           DownloadTasksInFlight() >= pool.ThreadCount() && CurrentListGeneration() == generation &&
            window.Showing()) {
         platform::WaitForGuiMessages();
     }
@@ -111,9 +105,9 @@ void DownloadAll(const JobWindow& window) {
             return;  // a new list or a closing window: these rows are gone
         }
         plan->unfinished.fetch_add(1);
-        tasksInFlight.fetch_add(1);
+        DownloadTaskSubmitted();
         if (pool == nullptr || !pool->Submit(DownloadSongAndReport, row, job)) {
-            tasksInFlight.fetch_sub(1);
+            DownloadTaskEnded();
             plan->unfinished.fetch_sub(1);
             // No worker will ever take them: say so instead of waiting for good.
             for (int rest = row; rest < rows; ++rest) {

@@ -23,6 +23,7 @@ struct DownloadPoolOwner {
     std::unique_ptr<threadpool::ThreadPool> pool;
     std::atomic<bool> released{false};
     std::atomic<int> writesInProgress{0};
+    std::atomic<int> tasksInFlight{0};
 
     std::mutex mutex;  // guards the two below
     std::shared_ptr<platform::TemporaryFileRegistry> temporaries =
@@ -96,6 +97,18 @@ bool DownloadJobRunning() {
     DownloadPoolOwner& owner = Owner();
     const std::lock_guard lock(owner.mutex);
     return owner.job && owner.job->unfinished.load() > 0;
+}
+
+void DownloadTaskSubmitted() {
+    Owner().tasksInFlight.fetch_add(1);
+}
+
+void DownloadTaskEnded() {
+    Owner().tasksInFlight.fetch_sub(1);
+}
+
+int DownloadTasksInFlight() {
+    return Owner().tasksInFlight.load();
 }
 
 bool WriteUnlessReleased(const std::function<bool()>& write) {

@@ -3,7 +3,10 @@
 // DownloadPool: the process-wide pool that runs the download tasks. The
 // start-up hook makes it, the exit routine releases it; between the two it is
 // started by the first download and reused by every later one. Its owner also
-// holds the job under way and the temporary files its tasks are writing.
+// holds the job under way, the temporary files its tasks are writing and the
+// count of tasks in flight. It is process-wide because a task gets nothing
+// from the pool but two 32-bit integers: no reference to an owner held
+// elsewhere could reach it, and tasks may outlive the window and the loop.
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +47,13 @@ std::int32_t StartDownloadJob(std::shared_ptr<DownloadPlan> plan);
 std::shared_ptr<DownloadPlan> DownloadJob(std::int32_t key);
 // True while a task of the last job has not ended.
 bool DownloadJobRunning();
+
+// Download tasks submitted and not yet ended, of every job: the job's throttle
+// reads them beside the pool's own counters. A task that a stopping pool drops
+// never ends; the pool stops only at exit.
+void DownloadTaskSubmitted();
+void DownloadTaskEnded();
+int DownloadTasksInFlight();
 
 // Runs write() unless the pool is being released, and counts it as a write in
 // progress for ReleaseDownloadPool. False when write() did not run or failed.

@@ -1,6 +1,5 @@
 #include "app/download_song.h"
 
-#include <atomic>
 #include <new>
 #include <span>
 #include <string_view>
@@ -18,8 +17,6 @@
 
 namespace melvara::app {
 namespace {
-
-std::atomic<int> tasksRunning{0};
 
 std::string_view StatusText(SongOutcome outcome) {
     switch (outcome) {
@@ -74,10 +71,6 @@ bool HasSongLink(const Text& link) {
 }
 
 void DownloadSong(std::int32_t row, std::int32_t jobKey) {
-    tasksRunning.fetch_add(1);
-    struct Done {
-        ~Done() { tasksRunning.fetch_sub(1); }
-    } done;
     const std::shared_ptr<DownloadPlan> plan = DownloadJob(jobKey);
     if (!plan) {
         return;
@@ -110,10 +103,6 @@ void DownloadSong(std::int32_t row, std::int32_t jobKey) {
             progress.Finished(row, outcome);  // no progress text replaces this one
         }
     });
-}
-
-int DownloadTasksRunning() {
-    return tasksRunning.load();
 }
 
 }  // namespace melvara::app

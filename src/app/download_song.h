@@ -18,7 +18,4 @@ bool HasSongLink(const Text& link);
 // replaced list, or of a window that is gone, are left alone.
 void DownloadSong(std::int32_t row, std::int32_t jobKey);
 
-// Tasks that have started and not yet ended.
-int DownloadTasksRunning();
-
 }  // namespace melvara::app

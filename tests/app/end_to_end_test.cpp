@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "app/download_pool.h"
-#include "app/download_song.h"
 #include "app/job_hooks.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
@@ -41,10 +40,10 @@
 #include "demo_site/site_pages.h"
 #include "platform/files/song_file_writer.h"
 #include "platform/process/exit_routines.h"
-#include "platform/regex/reg_exp.h"
 #include "threadpool/thread_pool.h"
 
 #include "jobs_fixture.h"
+#include "refusable_automation.h"
 
 namespace melvara::app {
 namespace {
@@ -283,7 +282,7 @@ TEST_F(JobsTest, ThreadCountBoxSetsTheWorkersOfAFreshPool) {
     for (const auto& [text, workers] : cases) {
         SCOPED_TRACE(text.toStdString());
         ReleaseDownloadPool();
-        InstallDownloadPool();
+        InstallCountedPool();
         SetBox(Widgets().ThreadCountBox(), text);
         for (int row = 0; row < Rows(); ++row) {
             Widgets().SongList()->topLevelItem(row)->setText(kColumnStatus, QString());
@@ -480,12 +479,13 @@ TEST_F(JobsTest, APlaylistPageTheSearchFailsOnLeavesTheListEmptyAndSaysWhy) {
     StartSite({MakeSong("r1", "one")});
     OpenWindow();
     // An engine that cannot be had fails the search as its match limit does.
-    const platform::RegExpFactory previous =
-        platform::SetRegExpFactory([] { return std::unique_ptr<platform::RegExp>(); });
-    const std::optional<Notice> notice =
-        AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
-                     [] { return ParseJobsRunning() == 0; });
-    platform::SetRegExpFactory(previous);
+    std::optional<Notice> notice;
+    {
+        const melvara::doubles::RegExpCreationRefused refused;
+        notice =
+            AnswerNotice([this] { QTest::mouseClick(Widgets().ParseButton(), Qt::LeftButton); },
+                         [] { return ParseJobsRunning() == 0; });
+    }
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text, QStringLiteral(u"歌单解析失败：页面内容无法解析"));
     EXPECT_EQ(Rows(), 0);
@@ -576,7 +576,7 @@ TEST_F(JobsTest, ClosingTheWindowMidDownloadEndsPromptly) {
     // Once the slow transfer ends, its task writes nothing: no song that looks
     // complete and no temporary file.
     site_.reset();
-    ASSERT_TRUE(QTest::qWaitFor([] { return DownloadTasksRunning() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
     EXPECT_EQ(FolderContents(folder), want);
 }
 

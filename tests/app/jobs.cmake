@@ -6,9 +6,10 @@ melvara_add_test(app_job_rules_tests
   LIBS melvara_app)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
+# On a test creation of the regex engine that can be refused (tests/support/doubles).
 melvara_add_test(app_jobs_tests
   SOURCES end_to_end_test.cpp progress_test.cpp
-  LIBS melvara_app melvara_platform_gui melvara_demo_site melvara_platform_net Qt6::Test
+  LIBS melvara_test_refusable_reg_exp melvara_app melvara_platform_gui melvara_demo_site melvara_platform_net Qt6::Test
     melvara_gui_test_main
   GUI
   TIMEOUT 180)

@@ -21,13 +21,14 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/download_song.h"
+#include "app/download_pool.h"
 #include "app/job_hooks.h"
 #include "app/playlist_job.h"
 #include "app/startup.h"
 #include "platform/files/song_file_writer.h"
 #include "platform/net/curl_global.h"
 #include "qt_main_window.h"
+#include "threadpool/thread_pool.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ class Script {
     }
 
   private:
+    // One task's routine runs on the pool: the slow song's.
+    static bool OneTaskRunning() {
+        const melvara::threadpool::ThreadPool* pool = melvara::app::DownloadPool();
+        return pool != nullptr && pool->BusyCount() == 1;
+    }
+
     QString Status(int row) const {
         return window_->SongList()->topLevelItem(row)->text(melvara::app::kColumnStatus);
     }
@@ -81,7 +88,7 @@ class Script {
             window_->DownloadButton()->click();
             step_ = 2;
         } else if (step_ == 2 && IsFinal(Status(1)) && IsFinal(Status(2)) && !IsFinal(Status(0)) &&
-                   melvara::app::DownloadTasksRunning() == 1) {
+                   OneTaskRunning()) {
             if (hold_) {
                 if (!TemporaryInFolder()) {
                     return;

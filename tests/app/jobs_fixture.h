@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,12 +28,12 @@
 #include <vector>
 
 #include "app/download_pool.h"
-#include "app/download_song.h"
 #include "app/job_hooks.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
 #include "demo_site/demo_site.h"
 #include "platform/process/exit_routines.h"
+#include "platform/threads/native_thread.h"
 #include "qt_main_window.h"
 #include "threadpool/thread_pool.h"
 
@@ -86,6 +88,46 @@ inline Song MakeSong(std::string id, std::string name, std::size_t size = 64 * 1
     return song;
 }
 
+// The download pool's workers that the tests started and that have not ended.
+// Once the pool is released none of them left means no task runs any more:
+// a worker leaves only after the task it runs has returned.
+class CountedWorkers {
+  public:
+    static int Live() { return live().load(); }
+
+    // Starts workers on the system's threads, counted.
+    static threadpool::ThreadPool::ThreadStarter Starter() {
+        return [](std::size_t stackSize, platform::ThreadRoutine routine, void* argument) {
+            auto start = std::make_unique<Start>(Start{routine, argument});
+            live().fetch_add(1);
+            if (!platform::CreateNativeThread(stackSize, &Run, start.get())) {
+                live().fetch_sub(1);
+                return false;
+            }
+            start.release();  // the thread owns it now
+            return true;
+        };
+    }
+
+  private:
+    struct Start {
+        platform::ThreadRoutine routine;
+        void* argument;
+    };
+
+    static std::atomic<int>& live() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
+    static void* Run(void* argument) {
+        const std::unique_ptr<Start> start(static_cast<Start*>(argument));
+        void* result = start->routine(start->argument);
+        live().fetch_sub(1);
+        return result;
+    }
+};
+
 class JobsTest : public testing::Test {
   protected:
     void StartSite(std::vector<Song> catalogue) {
@@ -98,12 +140,17 @@ class JobsTest : public testing::Test {
         setenv("CURL_CA_BUNDLE", site_->CaFile().c_str(), 1);
     }
 
+    // What start-up does to the pool, with workers the tests count.
+    static void InstallCountedPool() {
+        InstallDownloadPool(std::make_unique<threadpool::ThreadPool>(CountedWorkers::Starter()));
+    }
+
     // What start-up does, with the window's creation handler left out.
     void OpenWindow(std::unique_ptr<threadpool::ThreadPool> pool = nullptr) {
         if (pool) {
             InstallDownloadPool(std::move(pool));
         } else {
-            InstallDownloadPool();
+            InstallCountedPool();
         }
         window_ = std::make_unique<MainWindow>();
         ConnectJobs(*window_);
@@ -115,7 +162,7 @@ class JobsTest : public testing::Test {
         platform::RunExitRoutines();
         site_.reset();  // cuts slow responses short
         EXPECT_TRUE(QTest::qWaitFor(
-            [] { return ParseJobsRunning() == 0 && DownloadTasksRunning() == 0; }, kWaitMs));
+            [] { return ParseJobsRunning() == 0 && CountedWorkers::Live() == 0; }, kWaitMs));
     }
 
     void SetBox(QLineEdit* box, const QString& text) { box->setText(text); }
@@ -159,10 +206,11 @@ class JobsTest : public testing::Test {
         return AnswerNotice([this] { ClickDownload(); });
     }
 
-    // Every task submitted so far has ended.
+    // Every task submitted so far has ended: none queued or running while the
+    // pool lives, no worker left once it has been released.
     static bool DownloadsSettled() {
         threadpool::ThreadPool* pool = DownloadPool();
-        return (pool == nullptr || pool->IsIdle()) && DownloadTasksRunning() == 0;
+        return pool != nullptr ? pool->IsIdle() : CountedWorkers::Live() == 0;
     }
 
     void ClickDownloadAndWait() {

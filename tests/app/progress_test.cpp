@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "app/download_song.h"
 #include "app/main_window.h"
 #include "app/playlist_job.h"
 #include "demo_site/catalogue.h"
@@ -290,7 +289,7 @@ TEST_F(ProgressTest, ANewParseStopsTheProgressOfTheDownloadUnderWay) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return BytesInFlight() >= 512 * kKiB; }, kWaitMs));
     QTest::qWait(1000);
     site_->ReleaseHold("n1");
-    ASSERT_TRUE(QTest::qWaitFor([] { return DownloadTasksRunning() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(&JobsTest::DownloadsSettled, kWaitMs));
     QTest::qWait(500);
     EXPECT_TRUE(history.Empty());
     for (int row = 0; row < Rows(); ++row) {

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "hostile_server.h"
 #include "http/request_object_fetch.h"
 #include "http/song_fetch.h"
 #include "http/winhttp_fetch.h"
+#ifdef _WIN32
+#include "remote_servers.h"
+#else
+#include "hostile_server.h"
 #include "loopback_server.h"
 #include "raw_server.h"
 #include "test_certificates.h"
+#endif
 
 namespace melvara::http {
 namespace {
@@ -81,6 +85,20 @@ struct Site {
     std::string url;
 };
 
+#ifdef _WIN32
+// Under wine the TLS server is a front in the fixture host, named "localhost"
+// (the only name that resolves there); the prefix trusts all but "unknown-ca".
+Site TlsSite(const std::string& certificate) {
+    struct Fronted {
+        RawServer backend{{{test::Reply("200 OK", "Content-Type: audio/mpeg\r\n", kAudio),
+                            CannedReply::Then::KeepOpen}}};
+        test::TlsFront front;
+        explicit Fronted(const std::string& certificate) : front(certificate, backend.Port()) {}
+    };
+    auto server = std::make_shared<Fronted>(certificate);
+    return {server, server->front.Url("/song.mp3")};
+}
+#else
 Site TlsSite(const tools::CertificateFiles& certificates, const std::string& host) {
     auto server = std::make_shared<test::LoopbackServer>(certificates);
     server->server().Get("/song.mp3", [](const httplib::Request&, httplib::Response& response) {
@@ -89,6 +107,7 @@ Site TlsSite(const tools::CertificateFiles& certificates, const std::string& hos
     server->Start();
     return {server, server->Url("/song.mp3", host)};
 }
+#endif
 
 Site Accepting(AcceptingServer::Mode mode) {
     auto server = std::make_shared<AcceptingServer>(mode);
@@ -106,10 +125,32 @@ struct Case {
     FetchError expected;
 };
 
-void RunCases(const std::vector<Case>& cases, bool failuresGetNoBytes) {
+// wine reports a TLS handshake that never ends as a failed secure channel,
+// which is a refused certificate everywhere else.
+#ifdef _WIN32
+constexpr FetchError kHandshakeTimeOut = FetchError::CertificateRejected;
+#else
+constexpr FetchError kHandshakeTimeOut = FetchError::CannotConnect;
+#endif
+
+// The system's request object has no stall limit, and under wine waits for a
+// response head for ever: only its certificate checks are run there.
+#ifdef _WIN32
+constexpr bool kRequestObjectBoundsItsWaits = false;
+#else
+constexpr bool kRequestObjectBoundsItsWaits = true;
+#endif
+
+void RunCases(const std::vector<Case>& cases, bool failuresGetNoBytes, bool waits = false) {
+#ifndef _WIN32
     test::TrustTestCa();
+#endif
     for (const Case& c : cases) {
         for (const Client& client : Clients()) {
+            if (waits && !kRequestObjectBoundsItsWaits &&
+                std::string(client.name) == "request object") {
+                continue;
+            }
             SCOPED_TRACE(std::string(c.name) + " / " + client.name);
             const Site site = c.site();
             const Outcome outcome = client.fetch(site.url);
@@ -124,6 +165,19 @@ void RunCases(const std::vector<Case>& cases, bool failuresGetNoBytes) {
 }
 
 TEST(HostileFetchTest, EveryFetchRefusesEveryBadCertificate) {
+#ifdef _WIN32
+    RunCases(
+        {
+            {"trusted CA", [] { return TlsSite("trusted"); }, FetchError::None},
+            {"trusted self-signed", [] { return TlsSite("self-signed"); }, FetchError::None},
+            {"expired", [] { return TlsSite("expired"); }, FetchError::CertificateRejected},
+            {"wrong host", [] { return TlsSite("wrong-host"); }, FetchError::CertificateRejected},
+            {"unknown CA", [] { return TlsSite("unknown-ca"); }, FetchError::CertificateRejected},
+            {"no TLS at all", [] { return Accepting(AcceptingServer::Mode::GarbageClose); },
+             FetchError::CertificateRejected},
+        },
+        true);
+#else
     RunCases(
         {
             {"trusted CA", [] { return TlsSite(test::TestCertificates(), "127.0.0.1"); },
@@ -141,6 +195,7 @@ TEST(HostileFetchTest, EveryFetchRefusesEveryBadCertificate) {
              FetchError::CertificateRejected},
         },
         true);
+#endif
 }
 
 TEST(HostileFetchTest, NoServerHoldsAFetchForLong) {
@@ -169,17 +224,20 @@ TEST(HostileFetchTest, NoServerHoldsAFetchForLong) {
              },
              FetchError::Stalled},
             {"never finishes TLS", [] { return Accepting(AcceptingServer::Mode::Silent); },
-             FetchError::CannotConnect},
+             kHandshakeTimeOut},
         },
-        false);
+        false, true);
 }
 
-void ExpectPageTooLarge(const RawServer& server) {
+// The system's request object reads a body before anything can judge its
+// announced length: one that never comes ends in its receive time-out.
+void ExpectPageTooLarge(const RawServer& server, bool announcedOnly) {
     FetchError error = FetchError::None;
     int status = -1;
     EXPECT_TRUE(
         FetchWithRequestObject(server.Url(), {.statusCode = &status, .error = &error}).empty());
-    EXPECT_EQ(error, FetchError::TooLarge);
+    EXPECT_EQ(error, announcedOnly && !kRequestObjectBoundsItsWaits ? FetchError::Stalled
+                                                                    : FetchError::TooLarge);
     EXPECT_EQ(status, 0);
 
     Text statusText;
@@ -194,7 +252,7 @@ TEST(HostileFetchTest, PagesOverTheCapFail) {
         SCOPED_TRACE("announced, then nothing sent");
         const RawServer server(
             {{"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", CannedReply::Then::Stall}});
-        ExpectPageTooLarge(server);
+        ExpectPageTooLarge(server, true);
     }
     SCOPED_TRACE("one byte over in chunks");
     std::vector<CannedReply> replies(1);
@@ -204,7 +262,7 @@ TEST(HostileFetchTest, PagesOverTheCapFail) {
         replies[0].bytes = test::ChunkedReply("200 OK", "", chunks);
     }
     const RawServer server(std::move(replies));
-    ExpectPageTooLarge(server);
+    ExpectPageTooLarge(server, false);
 }
 
 TEST(HostileFetchTest, PageFetchesSayWhyTheyFailed) {

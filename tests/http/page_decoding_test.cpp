@@ -12,6 +12,8 @@
 #include "platform/text/text_stream.h"
 #include "text/text_utils.h"
 
+#include "refusable_automation.h"
+
 namespace melvara::http {
 namespace {
 
@@ -131,24 +133,21 @@ TEST(DecodePageText, MalformedUtf8ReadsAsUtf8ToAnsiReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         regex::RegexObject regex;
-#ifndef _WIN32
-        // Windows' own UTF-8 decoder (under wine) gives one "?" fewer for an
-        // overlong form, an encoded surrogate or a code point past U+10FFFF.
         EXPECT_EQ(text::Utf8ToAnsi(c.utf8), c.expected);
-#endif
         EXPECT_EQ(DecodePageText(BytesOf(meta + c.utf8), regex), meta + c.expected);
     }
 }
 
 TEST(DecodePageText, KeepsTheBodyWhenNoStreamCanBeCreated) {
     const std::string body = Page("<meta charset=utf-8>", "中文");
-    const platform::TextStreamFactory previous =
-        platform::SetTextStreamFactory([] { return std::unique_ptr<platform::TextStream>(); });
     regex::RegexObject regex;
     const int comBefore = platform::ComInitCount();
-    const Text text = DecodePageText(BytesOf(body), regex);
+    Text text;
+    {
+        const melvara::doubles::TextStreamCreationRefused refused;
+        text = DecodePageText(BytesOf(body), regex);
+    }
     const int comAfter = platform::ComInitCount();
-    platform::SetTextStreamFactory(previous);
     EXPECT_EQ(text, body);
     EXPECT_EQ(comAfter, comBefore);
 }

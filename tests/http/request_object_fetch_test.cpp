@@ -10,6 +10,7 @@
 
 #include "platform/com/com.h"
 #include "platform/text/codepage.h"
+#include "scripted_request_objects.h"
 #ifdef _WIN32
 #include "remote_servers.h"
 #else
@@ -390,16 +391,11 @@ class RecordingObject : public platform::RequestObject {
 
 class RecordedFetchTest : public testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = platform::SetRequestObjectFactory([this](std::string_view name) {
-            calls_.push_back("create " + std::string(name));
-            return std::make_unique<RecordingObject>(calls_);
-        });
-    }
-    void TearDown() override { platform::SetRequestObjectFactory(previous_); }
-
     std::vector<std::string> calls_;
-    platform::RequestObjectFactory previous_;
+    const melvara::doubles::RequestObjectsMadeBy recording_{[this](std::string_view name) {
+        calls_.push_back("create " + std::string(name));
+        return std::make_unique<RecordingObject>(calls_);
+    }};
 };
 
 TEST_F(RecordedFetchTest, MembersAreCalledInOrderInsideOneComInitialisation) {
@@ -474,9 +470,8 @@ TEST_F(RecordedFetchTest, AGivenObjectIsUsedAndKeptAlive) {
     EXPECT_EQ(platform::ComInitCount(), 0);
 }
 
-TEST(RequestObjectFetchFactoryTest, CreationFailureReturnsEmptyAndWritesNothing) {
-    const auto previous =
-        platform::SetRequestObjectFactory([](std::string_view) { return nullptr; });
+TEST(RequestObjectFetchCreationTest, CreationFailureReturnsEmptyAndWritesNothing) {
+    const melvara::doubles::RequestObjectsMadeBy failing{[](std::string_view) { return nullptr; }};
     Text headers = "X: 1";
     Text cookies = "a = 1";
     Text returned = "r";
@@ -488,7 +483,6 @@ TEST(RequestObjectFetchFactoryTest, CreationFailureReturnsEmptyAndWritesNothing)
                                                        .headers = &headers,
                                                        .responseHeaders = &responseHeaders,
                                                        .statusCode = &status});
-    platform::SetRequestObjectFactory(previous);
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(headers, "X: 1");
     EXPECT_EQ(cookies, "a = 1");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "http/song_checks.h"
 #ifdef _WIN32
 #include "remote_servers.h"
 #else
@@ -197,6 +198,20 @@ TEST(FetchSongTest, OnlyAWholeAudioBodyOfA200Succeeds) {
         } else if (!c.sinkMayHaveBytes) {
             EXPECT_EQ(received.pieces, 0);
         }
+    }
+}
+
+// Where the transport cannot vouch for a chunked body's last chunk, only a
+// content coding that marks its own end lets such a body count as whole.
+TEST(FetchSongTest, AChunkedHeadPassesWhereItsEndCanBeKnown) {
+    const std::vector<std::string> plain = {"Content-Type: audio/mpeg",
+                                            "Transfer-Encoding: chunked"};
+    const std::vector<std::string> gzip = {"Content-Encoding: gzip", "Transfer-Encoding: chunked"};
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        EXPECT_EQ(JudgeSongHead({200, plain, std::nullopt, checked}),
+                  checked ? FetchError::None : FetchError::Incomplete);
+        EXPECT_EQ(JudgeSongHead({200, gzip, std::nullopt, checked}), FetchError::None);
     }
 }
 

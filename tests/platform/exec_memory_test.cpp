@@ -89,15 +89,5 @@ TEST(ExecMemoryTest, OwnershipMovesAndCanBeHandedOutAndTakenBack) {
     EXPECT_FALSE(ExecMemory::Adopt(0, 16));
 }
 
-TEST(ExecMemoryTest, FailuresGiveAnEmptyMappingAndCountNothing) {
-    const std::size_t before = ExecMemoryCreatedCount();
-    EXPECT_FALSE(ExecMemory::Create({}));
-    FailNextExecMemoryCreates(1);
-    EXPECT_FALSE(ExecMemory::Create(kReturn42));
-    EXPECT_EQ(ExecMemoryCreatedCount(), before);
-    EXPECT_TRUE(ExecMemory::Create(kReturn42));
-    EXPECT_EQ(ExecMemoryCreatedCount(), before + 1);
-}
-
 }  // namespace
 }  // namespace melvara::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/com.h"
@@ -225,11 +226,16 @@ TEST(RegExp, LongLazyScanOverSeveralMegabytesCompletes) {
     EXPECT_EQ(matches->Item(0)->GetSubMatches().Item(0)->size(), 6u * 1024 * 1024);
 }
 
-TEST(RegExp, FactoryCanBeReplaced) {
-    const RegExpFactory previous = SetRegExpFactory([] { return std::unique_ptr<RegExp>(); });
-    EXPECT_EQ(CreateRegExp(), nullptr);
-    SetRegExpFactory(previous);
-    EXPECT_NE(CreateRegExp(), nullptr);
+TEST(RegExp, IsCreatedOnlyWhereComIsInitialised) {
+    bool createdWithout = true;
+    bool createdWith = false;
+    std::thread([&] {
+        createdWithout = CreateRegExp() != nullptr;
+        const ComScope com;
+        createdWith = CreateRegExp() != nullptr;
+    }).join();
+    EXPECT_FALSE(createdWithout);
+    EXPECT_TRUE(createdWith);
 }
 
 }  // namespace

@@ -201,12 +201,12 @@ TEST(TextStream, WritesOverwriteAtThePosition) {
     EXPECT_EQ(stream.ReadText(), "aXYZW");
 }
 
-TEST(TextStream, FactoryCanBeMadeToFail) {
-    const TextStreamFactory previous =
-        SetTextStreamFactory([] { return std::unique_ptr<TextStream>(); });
-    EXPECT_EQ(CreateTextStream(), nullptr);
-    SetTextStreamFactory(previous);
-    EXPECT_NE(CreateTextStream(), nullptr);
+TEST(TextStream, CreationGivesANewClosedTextStream) {
+    const std::unique_ptr<TextStream> stream = CreateTextStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_EQ(stream->Type(), TextStream::kTypeText);
+    EXPECT_EQ(stream->Charset(), "unicode");
 }
 
 }  // namespace

@@ -133,13 +133,18 @@ TEST(RegexObject, InvalidPatternOrMissingObjectFails) {
     EXPECT_EQ(regex.MatchText(1), "");
     EXPECT_EQ(regex.ReplaceMatches("x"), "");
 
-    const platform::RegExpFactory previous =
-        platform::SetRegExpFactory([] { return std::unique_ptr<platform::RegExp>(); });
+    // Without COM on the thread the automation object cannot be created.
+    const int comInits = platform::ComInitCount();
+    for (int i = 0; i < comInits; ++i) {
+        platform::CoUninitialize();
+    }
     const bool found = regex.Search("a", "aaa");
     const int count = regex.MatchCount();
     const Text pattern = regex.GetPattern();
     const Text replaced = regex.ReplaceMatches("b");
-    platform::SetRegExpFactory(previous);
+    for (int i = 0; i < comInits; ++i) {
+        platform::CoInitialize();
+    }
     EXPECT_FALSE(found);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(pattern, "");

@@ -8,13 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/memory/exec_memory.h"
+#include "rationed_exec_pages.h"
 #include "thunk_probes.h"
 
 #if defined(__x86_64__)
 
 namespace melvara::threadpool {
 namespace {
+
+using melvara::doubles::ExecPagesMapped;
+using melvara::doubles::RefuseNextExecPages;
 
 struct TestObject {
     const MethodTable* operations;
@@ -185,29 +188,29 @@ TEST_F(MethodThunkTest, ManyThreadsCallOneThunkAtOnce) {
 TEST_F(MethodThunkTest, NothingIsBuiltOrAllocatedForAMissingMethod) {
     TestObject object{&kTable, 6};
     const MethodTable* noTable = nullptr;
-    const std::size_t before = platform::ExecMemoryCreatedCount();
+    const std::size_t before = ExecPagesMapped();
     for (const std::int32_t method : {0, -1, kMissing, 6, 1000}) {
         EXPECT_EQ(BuildMethodThunk(&object, method), 0u) << method;
     }
     EXPECT_EQ(BuildMethodThunk(&noTable, kEcho), 0u);
     EXPECT_EQ(BuildMethodThunk(nullptr, kEcho), 0u);
-    EXPECT_EQ(platform::ExecMemoryCreatedCount(), before);
+    EXPECT_EQ(ExecPagesMapped(), before);
     FreeMethodThunk(0);
 }
 
 TEST_F(MethodThunkTest, FailedAllocationGivesZeroAndALaterBuildSucceedsWithOneSharedEpilogue) {
     TestObject object{&kTable, 7};
     // Whether the epilogue or the thunk is allocated first, this build fails.
-    platform::FailNextExecMemoryCreates(1);
+    RefuseNextExecPages(1);
     EXPECT_EQ(BuildMethodThunk(&object, kEcho), 0u);
 
     const Thunk retried(object, kEcho);
     ASSERT_NE(retried.address(), 0u);
     EXPECT_EQ(retried.call()(1, 2, 3, 4), 0xFEDCBA9876543210ULL ^ 7);
     // From now on the epilogue exists: one allocation per thunk.
-    const std::size_t before = platform::ExecMemoryCreatedCount();
+    const std::size_t before = ExecPagesMapped();
     const Thunk another(object, kCombine);
-    EXPECT_EQ(platform::ExecMemoryCreatedCount(), before + 1);
+    EXPECT_EQ(ExecPagesMapped(), before + 1);
 }
 
 }  // namespace

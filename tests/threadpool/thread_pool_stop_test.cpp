@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
+#include "platform/process/message_pump.h"
 #include "task_probe.h"
 #include "threadpool/thread_pool.h"
 
@@ -36,14 +37,6 @@ class ThreadPoolStopTest : public ::testing::Test {
         ASSERT_TRUE(probe.WaitStarted(2));
     }
 
-    // Opens the gate once Stop has begun, from another thread.
-    std::thread OpenGateWhenStopping(const ThreadPool& pool) {
-        return std::thread([&pool] {
-            Eventually([&pool] { return pool.GetState() == PoolState::Stopping; });
-            TaskProbe::Get().OpenGate();
-        });
-    }
-
     TaskProbe& probe = TaskProbe::Get();
 };
 
@@ -54,13 +47,15 @@ TEST_F(ThreadPoolStopTest, WaitingModesRunOrDropTheQueuedTasks) {
     };
     // Unknown modes count as 0.
     const Case cases[] = {{0, 2}, {1, 5}, {7, 2}, {-1, 2}};
+    // The held tasks are let go from Stop's own wait, once it has settled what
+    // becomes of the queue: a worker that finished while Stop was still
+    // deciding could fairly take one more task.
+    platform::InstallMessagePump([] { TaskProbe::Get().OpenGate(); });
     for (const Case& c : cases) {
         probe.Reset();
         ThreadPool pool;
         StartTwoBusyThreeQueued(pool);
-        std::thread opener = OpenGateWhenStopping(pool);
-        EXPECT_TRUE(pool.Stop(c.mode)) << c.mode;
-        opener.join();
+        EXPECT_TRUE(pool.Stop(c.mode, std::nullopt, 1)) << c.mode;
         EXPECT_EQ(probe.finished().size(), c.tasksRun) << c.mode;
         EXPECT_EQ(pool.GetState(), PoolState::Stopped);
         EXPECT_EQ(pool.QueuedCount(), 0);
@@ -68,6 +63,7 @@ TEST_F(ThreadPoolStopTest, WaitingModesRunOrDropTheQueuedTasks) {
         EXPECT_TRUE(pool.IsIdle());
         EXPECT_FALSE(pool.Submit(&RecordingTask, 1));
     }
+    platform::InstallMessagePump(nullptr);
 }
 
 TEST_F(ThreadPoolStopTest, NonWaitingModesReturnAtOnceAndTheWorkersLeaveLater) {

@@ -8,14 +8,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/memory/exec_memory.h"
 #include "platform/process/message_pump.h"
+#include "rationed_exec_pages.h"
 #include "task_probe.h"
 #include "threadpool/method_thunk.h"
 
 namespace melvara::threadpool {
 namespace {
 
+using melvara::doubles::RefuseNextExecPages;
 using testing::BlockingTask;
 using testing::Eventually;
 using testing::RecordingTask;
@@ -59,9 +60,9 @@ TEST_F(ThreadPoolTest, WithoutAThunkCreateFailsCleanly) {
         GTEST_SKIP() << "workers start through a fixed trampoline here";
     }
     WorkerSpawner spawner;
-    platform::FailNextExecMemoryCreates(2);  // the epilogue, if not built yet, and the thunk
+    RefuseNextExecPages(2);  // the epilogue, if not built yet, and the thunk
     ThreadPool pool(spawner.Starter());
-    platform::FailNextExecMemoryCreates(0);
+    RefuseNextExecPages(0);
     ASSERT_EQ(pool.thunk(), 0u);
     EXPECT_FALSE(pool.Create(2));
     EXPECT_EQ(spawner.starts(), 0);

@@ -1,6 +1,5 @@
 #include "platform/memory/exec_memory.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -10,22 +9,9 @@ namespace melvara::platform {
 
 namespace {
 
-std::atomic<std::size_t> createdCount{0};
-std::atomic<int> failuresToInject{0};
-
 std::size_t PageRounded(std::size_t size) {
     const std::size_t page = exec_pages::PageSize();
     return (size + page - 1) / page * page;
-}
-
-bool TakeInjectedFailure() {
-    int left = failuresToInject.load();
-    while (left > 0) {
-        if (failuresToInject.compare_exchange_weak(left, left - 1)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -47,7 +33,7 @@ ExecMemory::~ExecMemory() {
 }
 
 ExecMemory ExecMemory::Create(std::span<const std::uint8_t> code) {
-    if (code.empty() || TakeInjectedFailure()) {
+    if (code.empty()) {
         return {};
     }
     const std::size_t size = PageRounded(code.size());
@@ -60,7 +46,6 @@ ExecMemory ExecMemory::Create(std::span<const std::uint8_t> code) {
     if (!exec_pages::MakeExecutable(pages, size, code.size())) {
         return {};  // unmapped by `memory`
     }
-    createdCount.fetch_add(1, std::memory_order_relaxed);
     return memory;
 }
 
@@ -82,14 +67,6 @@ void ExecMemory::Unmap() {
         address_ = 0;
         size_ = 0;
     }
-}
-
-std::size_t ExecMemoryCreatedCount() {
-    return createdCount.load(std::memory_order_relaxed);
-}
-
-void FailNextExecMemoryCreates(int count) {
-    failuresToInject.store(count);
 }
 
 }  // namespace melvara::platform

@@ -41,9 +41,4 @@ class ExecMemory {
     std::size_t size_ = 0;  // whole pages
 };
 
-// Test seams: the number of mappings Create has made so far, and a way to make
-// the next `count` calls of Create fail as if the system had no memory.
-std::size_t ExecMemoryCreatedCount();
-void FailNextExecMemoryCreates(int count);
-
 }  // namespace melvara::platform

@@ -1,7 +1,8 @@
 #pragma once
 
 // The system calls behind ExecMemory, one backend per target. Private to the
-// platform layer.
+// platform layer. A backend's file holds these and nothing else, so that a test
+// can link a backend of its own in its place.
 
 #include <cstddef>
 

@@ -6,7 +6,6 @@
 // that ignores them (as the fetch does) simply reads empty results.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,10 +81,5 @@ std::unique_ptr<RequestObject> NewSystemRequestObject();
 // Creates an automation object by its name; null when the name is unknown or
 // creation fails. Only kRequestObjectName is known.
 std::unique_ptr<RequestObject> CreateRequestObject(std::string_view name);
-
-// Tests replace how objects are made (to fail, or to record member calls). An
-// empty factory restores the real one. Returns the factory that was in place.
-using RequestObjectFactory = std::function<std::unique_ptr<RequestObject>(std::string_view)>;
-RequestObjectFactory SetRequestObjectFactory(RequestObjectFactory factory);
 
 }  // namespace melvara::platform

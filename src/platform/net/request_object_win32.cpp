@@ -97,7 +97,7 @@ TransferError ErrorOfSend(HRESULT result) {
     if (HRESULT_FACILITY(result) != FACILITY_WIN32) {
         return TransferError::Other;
     }
-    const auto error = static_cast<unsigned long>(HRESULT_CODE(result));
+    const unsigned long error = NormalisedWinHttpError(HRESULT_CODE(result));
     if (IsCertificateError(error)) {
         return TransferError::Certificate;
     }

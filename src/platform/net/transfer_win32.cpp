@@ -262,14 +262,14 @@ TransferResult Exchange::Run() {
     void* body =
         bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<std::uint8_t*>(request_.body.data());
     if (!WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, bodySize, bodySize, 0)) {
-        const DWORD error = GetLastError();
+        const DWORD error = WinHttpLastError();
         return Failed(TransferOutcome::NotSent,
                       IsCertificateError(error)     ? TransferError::Certificate
                       : NotSentForConnection(error) ? TransferError::CannotConnect
                                                     : TransferError::Other);
     }
     if (!WinHttpReceiveResponse(h, nullptr)) {
-        const DWORD error = GetLastError();
+        const DWORD error = WinHttpLastError();
         // A followed redirect's target may be the one that refused.
         return Failed(TransferOutcome::NoResponse,
                       IsCertificateError(error)          ? TransferError::Certificate
@@ -306,7 +306,7 @@ TransferResult Exchange::Run() {
     while (!bodyless) {
         DWORD available = 0;
         if (!limits.BeforeWait() || !WinHttpQueryDataAvailable(h, &available)) {
-            result_.error = BodyErrorOf(GetLastError());
+            result_.error = BodyErrorOf(WinHttpLastError());
             return std::move(result_);
         }
         if (available == 0) {
@@ -320,7 +320,7 @@ TransferResult Exchange::Run() {
         DWORD read = 0;
         if (!WinHttpReadData(h, chunk.data(), available, &read) || !limits.Took(read)) {
             result_.body = {};
-            result_.error = BodyErrorOf(GetLastError());
+            result_.error = BodyErrorOf(WinHttpLastError());
             return std::move(result_);
         }
         const std::span<const std::uint8_t> bytes(chunk.data(), read);

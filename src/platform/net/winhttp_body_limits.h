@@ -27,7 +27,8 @@ class WinHttpBodyLimits {
     // the request refused the limits.
     bool Apply();
     // Before each wait for more of the body; false (with the error set) once
-    // the body has stalled.
+    // the body has stalled, or at the first wait when the head announced a
+    // body over maxBytes.
     bool BeforeWait();
     // After `count` more bytes of the body arrived; false (with the error set)
     // once a limit is passed.

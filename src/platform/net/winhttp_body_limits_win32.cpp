@@ -1,6 +1,7 @@
 #include "platform/net/winhttp_body_limits.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace melvara::platform {
@@ -21,6 +22,30 @@ std::wstring HeaderOf(HINTERNET request, DWORD level) {
         return {};
     }
     return std::wstring(value, size / sizeof(wchar_t));
+}
+
+// The length the response's head announces for a body that will follow;
+// none for chunked framing, a bodiless response, or no plain number.
+std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
+    const std::wstring length = HeaderOf(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    if (length.empty() || length.size() > 18 ||
+        !HeaderOf(request, WINHTTP_QUERY_TRANSFER_ENCODING).empty() ||
+        HeaderOf(request, WINHTTP_QUERY_REQUEST_METHOD | WINHTTP_QUERY_FLAG_REQUEST_HEADERS) ==
+            L"HEAD") {
+        return std::nullopt;
+    }
+    const std::wstring status = HeaderOf(request, WINHTTP_QUERY_STATUS_CODE);
+    if (status == L"204" || status == L"304") {
+        return std::nullopt;
+    }
+    std::uint64_t announced = 0;
+    for (const wchar_t c : length) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;  // the system has judged such a head already
+        }
+        announced = announced * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    return announced;
 }
 
 bool Fail(DWORD error) {
@@ -60,13 +85,18 @@ bool WinHttpBodyLimits::Apply() {
 }
 
 bool WinHttpBodyLimits::BeforeWait() {
-    if (stall_.seconds <= 0 || stall_.bytes <= 0) {
-        return true;
-    }
     const auto now = Clock::now();
     if (!bodyStarted_) {
         bodyStarted_ = true;
         windowStart_ = now;  // the window opens with the body
+        // A body announced over the cap fails before any of it is waited for.
+        const std::optional<std::uint64_t> announced = AnnouncedLength(request_);
+        if (announced && *announced > maxBytes_) {
+            return Fail(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+        }
+    }
+    if (stall_.seconds <= 0 || stall_.bytes <= 0) {
+        return true;
     }
     const auto deadline = windowStart_ + std::chrono::seconds(stall_.seconds);
     if (now >= deadline) {
@@ -99,25 +129,8 @@ bool WinHttpBodyLimits::Took(std::uint64_t count) {
 }
 
 bool WinHttpBodyLimits::Ended() {
-    // Chunked framing ends itself; a bodiless response announces another's length.
-    const std::wstring length = HeaderOf(request_, WINHTTP_QUERY_CONTENT_LENGTH);
-    if (length.empty() || !HeaderOf(request_, WINHTTP_QUERY_TRANSFER_ENCODING).empty() ||
-        HeaderOf(request_, WINHTTP_QUERY_REQUEST_METHOD | WINHTTP_QUERY_FLAG_REQUEST_HEADERS) ==
-            L"HEAD") {
-        return true;
-    }
-    const std::wstring status = HeaderOf(request_, WINHTTP_QUERY_STATUS_CODE);
-    if (status == L"204" || status == L"304") {
-        return true;
-    }
-    std::uint64_t announced = 0;
-    for (const wchar_t c : length) {
-        if (c < L'0' || c > L'9' || announced > (std::uint64_t{1} << 60)) {
-            return true;  // no plain number: the system has judged the head already
-        }
-        announced = announced * 10 + static_cast<std::uint64_t>(c - L'0');
-    }
-    return bodyBytes_ >= announced || Fail(ERROR_WINHTTP_CONNECTION_ERROR);
+    const std::optional<std::uint64_t> announced = AnnouncedLength(request_);
+    return !announced || bodyBytes_ >= *announced || Fail(ERROR_WINHTTP_CONNECTION_ERROR);
 }
 
 }  // namespace melvara::platform

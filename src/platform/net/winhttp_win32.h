@@ -14,9 +14,8 @@ namespace melvara::platform {
 using WinHttpChar = wchar_t;  // WCHAR: UTF-16 code units
 using WinHttpDword = DWORD;
 
-// The error of this thread's last failed call.
-inline WinHttpDword WinHttpLastError() {
-    return GetLastError();
-}
+// The error of this thread's last failed call, as WinHttp names it (wine lets
+// some socket errors through; see NormalisedWinHttpError).
+WinHttpDword WinHttpLastError();
 
 }  // namespace melvara::platform

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <utility>
 
 #include "platform/regex/reg_exp.h"
@@ -7,8 +6,6 @@
 
 namespace melvara::platform {
 namespace {
-
-std::atomic<RegExpFactory> gFactory{nullptr};
 
 // Whether the unit at `at` is a surrogate without its partner.
 bool IsLoneSurrogateAt(std::u16string_view units, std::size_t at) {
@@ -89,14 +86,6 @@ std::optional<Match> MatchCollection::Item(int index) const {
     const std::size_t stride = 2 * (static_cast<std::size_t>(groupCount_) + 1);
     return Match(subject_, groupsInSubject_ ? std::u16string_view(subject_) : groupTexts_,
                  bounds_.data() + static_cast<std::size_t>(index) * stride, groupCount_);
-}
-
-RegExpFactory SetRegExpFactory(RegExpFactory factory) {
-    return gFactory.exchange(factory);
-}
-
-RegExpFactory InstalledRegExpFactory() {
-    return gFactory.load();
 }
 
 }  // namespace melvara::platform

@@ -128,12 +128,8 @@ class RegExp {
     std::unique_ptr<Impl> impl_;
 };
 
-// Creates a "VBScript.RegExp" object; null when creation fails.
+// Creates a "VBScript.RegExp" object; null when creation fails, as it does on a
+// thread where COM is not initialised.
 std::unique_ptr<RegExp> CreateRegExp();
-
-// How CreateRegExp makes objects. Tests install a factory that returns null to
-// make creation fail; nullptr restores the default. Returns the previous one.
-using RegExpFactory = std::unique_ptr<RegExp> (*)();
-RegExpFactory SetRegExpFactory(RegExpFactory factory);
 
 }  // namespace melvara::platform

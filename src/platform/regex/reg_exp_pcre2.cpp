@@ -370,11 +370,4 @@ std::optional<std::u16string> RegExp::Replace(std::u16string_view subject,
     return result;
 }
 
-std::unique_ptr<RegExp> CreateRegExp() {
-    if (const RegExpFactory factory = InstalledRegExpFactory()) {
-        return factory();
-    }
-    return std::make_unique<RegExp>();
-}
-
 }  // namespace melvara::platform

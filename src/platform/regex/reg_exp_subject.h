@@ -1,7 +1,6 @@
 #pragma once
 
-// What the regular-expression backends share: the subject made valid UTF-16
-// and the factory tests install.
+// What the regular-expression backends share: the subject made valid UTF-16.
 
 #include <cstddef>
 #include <string>
@@ -20,8 +19,5 @@ void ReplaceLoneSurrogates(std::u16string& units, std::size_t from);
 
 // subject as valid UTF-16, copied into storage only when it needs a change.
 std::u16string_view ValidUtf16(std::u16string_view subject, std::u16string& storage);
-
-// The factory SetRegExpFactory installed; null for the backend's own.
-RegExpFactory InstalledRegExpFactory();
 
 }  // namespace melvara::platform

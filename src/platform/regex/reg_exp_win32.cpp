@@ -317,9 +317,6 @@ std::optional<std::u16string> RegExp::Replace(std::u16string_view subject,
 }
 
 std::unique_ptr<RegExp> CreateRegExp() {
-    if (const RegExpFactory factory = InstalledRegExpFactory()) {
-        return factory();
-    }
     auto regExp = std::make_unique<RegExp>();
     if (!regExp->impl_->object) {
         return nullptr;

@@ -16,7 +16,9 @@
 // what the Linux backend gives: a malformed sequence becomes one U+FFFD and the
 // next byte is decoded on its own; one character that code page 936 cannot
 // hold becomes one default character. So code page 936 text is cut into
-// well-formed runs before the system sees it.
+// well-formed runs before the system sees it. UTF-8 is the program's own
+// decoder on both systems: the system's counts U+FFFD differently for overlong
+// forms, encoded surrogates and code points past U+10FFFF.
 
 namespace melvara::platform {
 
@@ -112,29 +114,25 @@ std::u16string OneUnitPerCharacter(std::u16string_view wide) {
     return units;
 }
 
-// Appends the system's conversion of `wide`; false when it fails. UTF-8 has no
-// default character: the system refuses the call when one is given or asked about.
-bool SystemEncode(UINT codePage, std::u16string_view wide, const char* defaultChar,
-                  std::string& output, bool& usedDefault) {
+// Appends the system's code page 936 conversion of `wide`; false when it fails.
+bool SystemEncodeGbk(std::u16string_view wide, const char* defaultChar, std::string& output,
+                     bool& usedDefault) {
     if (wide.empty())
         return true;
     if (wide.size() > static_cast<std::size_t>(INT_MAX))
         return false;
-    const bool gbk = codePage == kCodePageGbk;
     const auto* input = reinterpret_cast<const wchar_t*>(wide.data());
     const int length = static_cast<int>(wide.size());
-    const char* fallback =
-        gbk && defaultChar != nullptr && defaultChar[0] != '\0' ? defaultChar : nullptr;
+    const char* fallback = defaultChar != nullptr && defaultChar[0] != '\0' ? defaultChar : nullptr;
     BOOL used = FALSE;
-    BOOL* askUsed = gbk ? &used : nullptr;
     const int bytes =
-        ::WideCharToMultiByte(codePage, 0, input, length, nullptr, 0, fallback, askUsed);
+        ::WideCharToMultiByte(kCodePageGbk, 0, input, length, nullptr, 0, fallback, &used);
     if (bytes <= 0)
         return false;
     const std::size_t start = output.size();
     output.resize(start + static_cast<std::size_t>(bytes));
-    if (::WideCharToMultiByte(codePage, 0, input, length, output.data() + start, bytes, fallback,
-                              askUsed) != bytes) {
+    if (::WideCharToMultiByte(kCodePageGbk, 0, input, length, output.data() + start, bytes,
+                              fallback, &used) != bytes) {
         output.resize(start);
         return false;
     }
@@ -149,15 +147,16 @@ namespace codepage_backend {
 bool Decode(Encoding encoding, std::string_view input, std::u16string& output) {
     if (encoding == Encoding::kGbk)
         return DecodeGbk(input, output);
-    return SystemDecode(kCodePageUtf8, input, false, output);
+    text::DecodeUtf8(input, output);
+    return true;
 }
 
 bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
             std::string& output, bool& usedDefault) {
     if (encoding == Encoding::kGbk)
-        return SystemEncode(kCodePageGbk, OneUnitPerCharacter(input), defaultChar, output,
-                            usedDefault);
-    return SystemEncode(kCodePageUtf8, input, nullptr, output, usedDefault);
+        return SystemEncodeGbk(OneUnitPerCharacter(input), defaultChar, output, usedDefault);
+    text::EncodeUtf8(input, output);
+    return true;
 }
 
 }  // namespace codepage_backend

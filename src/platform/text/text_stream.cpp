@@ -1,6 +1,5 @@
 #include "platform/text/text_stream.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -16,8 +15,6 @@ namespace melvara::platform {
 namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
-
-std::atomic<TextStreamFactory> gFactory{nullptr};
 
 std::string_view AsChars(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -141,17 +138,6 @@ bool TextStream::Close() {
     buffer_.clear();
     position_ = 0;
     return true;
-}
-
-std::unique_ptr<TextStream> CreateTextStream() {
-    if (const TextStreamFactory factory = gFactory.load()) {
-        return factory();
-    }
-    return std::make_unique<TextStream>();
-}
-
-TextStreamFactory SetTextStreamFactory(TextStreamFactory factory) {
-    return gFactory.exchange(factory);
 }
 
 }  // namespace melvara::platform

@@ -63,11 +63,6 @@ class TextStream {
 // Creates an "Adodb.Stream" object; null when creation fails.
 std::unique_ptr<TextStream> CreateTextStream();
 
-// How CreateTextStream makes objects. Tests install a factory that returns null
-// to make creation fail; nullptr restores the default. Returns the previous one.
-using TextStreamFactory = std::unique_ptr<TextStream> (*)();
-TextStreamFactory SetTextStreamFactory(TextStreamFactory factory);
-
 // bytes decoded from charset (as SetCharset names it) into UTF-16; malformed
 // sequences become U+FFFD. A name that is no web encoding label decodes as GBK.
 std::u16string DecodeCharset(std::span<const std::uint8_t> bytes, std::string_view charset);
