@@ -14,7 +14,6 @@ target_link_libraries(melvara_platform_net
   PUBLIC melvara_platform_core)
 if(WIN32)
   target_sources(melvara_platform_net PRIVATE
-    com/automation_win32.cpp
     net/request_object_win32.cpp
     net/transfer_win32.cpp
     net/winhttp_errors_win32.cpp
