@@ -1,6 +1,8 @@
 #include "platform/net/winhttp_body_limits.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -102,7 +104,10 @@ bool WinHttpBodyLimits::BeforeWait() {
     if (now >= deadline) {
         return Fail(ERROR_WINHTTP_TIMEOUT);
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    // A window of weeks would wrap round in a DWORD to a wait of moments; the
+    // longest time-out the system takes (a positive int) is a stall's bound too.
+    const auto left = std::min<std::int64_t>(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count(), INT_MAX);
     const DWORD waitMs =
         receiveMs_ != 0 && receiveMs_ < left ? receiveMs_ : static_cast<DWORD>(left);
     // Without the shorter wait the stall is still caught, only later.
