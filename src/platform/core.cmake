@@ -11,6 +11,7 @@ add_library(melvara_platform_core STATIC
 if(WIN32)
   target_sources(melvara_platform_core PRIVATE
     text/codepage_win32.cpp
+    text/decode_strictly_win32.cpp
     com/com_win32.cpp
     com/automation_win32.cpp
     files/file_system_win32.cpp
