@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +28,22 @@ int ListenOnLoopback(int backlog, int* port) {
     }
     *port = ntohs(address.sin_port);
     return fd;
+}
+
+void AcceptUntilWoken(int listenFd, int wakeFd, const std::function<void(int fd)>& serve) {
+    for (;;) {
+        pollfd fds[] = {{wakeFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[0].revents != 0) {
+            return;
+        }
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            serve(fd);
+        }
+    }
 }
 
 }  // namespace melvara::test

@@ -100,20 +100,10 @@ TlsFront::~TlsFront() {
 }
 
 void TlsFront::Accept() {
-    for (;;) {
-        pollfd fds[] = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            return;
-        }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            std::lock_guard lock(mutex_);
-            connections_.emplace_back([this, fd] { Serve(fd); });
-        }
-    }
+    AcceptUntilWoken(listenFd_, wakeFds_[0], [this](int fd) {
+        std::lock_guard lock(mutex_);
+        connections_.emplace_back([this, fd] { Serve(fd); });
+    });
 }
 
 // The server's side of the handshake, given up after 10 s of a silent client

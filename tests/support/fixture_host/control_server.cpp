@@ -58,20 +58,10 @@ ControlServer::~ControlServer() {
 }
 
 void ControlServer::Run() {
-    for (;;) {
-        pollfd fds[] = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            return;
-        }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            Serve(fd);
-            ::close(fd);
-        }
-    }
+    AcceptUntilWoken(listenFd_, wakeFds_[0], [this](int fd) {
+        Serve(fd);
+        ::close(fd);
+    });
 }
 
 // Requests are small and come from tests on this machine: one at a time, each
