@@ -262,9 +262,11 @@ TransferResult Exchange::Run() {
     }
     if (!WinHttpReceiveResponse(h, nullptr)) {
         const DWORD error = WinHttpLastError();
-        // A followed redirect's target may be the one that refused.
+        // A followed redirect's target may be the one that refused, or that
+        // could not be reached at all.
         return Failed(TransferOutcome::NoResponse,
                       IsCertificateError(error)          ? TransferError::Certificate
+                      : IsConnectError(error)            ? TransferError::CannotConnect
                       : error == ERROR_WINHTTP_TIMEOUT   ? TransferError::TimedOut
                       : error == ERROR_NOT_ENOUGH_MEMORY ? TransferError::WriteFailed
                                                          : TransferError::Incomplete);
