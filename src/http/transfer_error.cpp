@@ -1,5 +1,7 @@
 #include "http/transfer_error.h"
 
+#include "platform/net/winhttp_error_kinds.h"
+
 namespace melvara::http {
 
 FetchError FetchErrorOf(platform::TransferError error) {
@@ -27,26 +29,15 @@ FetchError FetchErrorOf(platform::TransferError error) {
 }
 
 FetchError FetchErrorOfWinHttp(platform::WinHttpDword code) {
+    if (platform::IsConnectError(code)) {
+        return FetchError::CannotConnect;
+    }
+    if (platform::IsCertificateError(code)) {
+        return FetchError::CertificateRejected;
+    }
     using namespace platform;  // NOLINT(google-build-using-namespace): the stand-in's names
     // The system's names are macros: they cannot be qualified.
     switch (code) {
-        case ERROR_WINHTTP_CANNOT_CONNECT:
-        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-        case ERROR_WINHTTP_INVALID_URL:
-        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-            return FetchError::CannotConnect;
-        // Every way a certificate or handshake is refused.
-        case ERROR_WINHTTP_SECURE_FAILURE:
-        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-        case ERROR_WINHTTP_SECURE_INVALID_CA:
-        case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-        case ERROR_WINHTTP_SECURE_INVALID_CERT:
-        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-        case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-        case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
-            return FetchError::CertificateRejected;
         case ERROR_WINHTTP_TIMEOUT:
             return FetchError::Stalled;
         case ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW:

@@ -1,4 +1,4 @@
-# Code pages, COM initialisation, message pump, exit routines, the file system
+# Code pages, COM initialisation and automation calls, message pump, exit routines, the file system
 # and the user's folders. On Linux iconv comes with glibc, so nothing extra is
 # linked; on Windows the conversions are the system's.
 add_library(melvara_platform_core STATIC
@@ -11,13 +11,15 @@ add_library(melvara_platform_core STATIC
 if(WIN32)
   target_sources(melvara_platform_core PRIVATE
     text/codepage_win32.cpp
+    text/decode_strictly_win32.cpp
     com/com_win32.cpp
+    com/automation_win32.cpp
     files/file_system_win32.cpp
     files/song_file_writer_win32.cpp
     files/user_folders_win32.cpp
     win32/win32_handle.cpp
     win32/win32_path.cpp)
-  target_link_libraries(melvara_platform_core PRIVATE ole32 shell32 uuid)
+  target_link_libraries(melvara_platform_core PRIVATE ole32 oleaut32 shell32 uuid)
 else()
   target_sources(melvara_platform_core PRIVATE
     com/com_stand_in.cpp

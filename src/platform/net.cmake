@@ -7,6 +7,7 @@ add_library(melvara_platform_net STATIC
   text/ascii_case.cpp
   net/request_object.cpp
   net/response_head.cpp
+  net/winhttp_error_kinds.cpp
   net/wire_url.cpp)
 target_include_directories(melvara_platform_net PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melvara_platform_net
@@ -14,7 +15,6 @@ target_link_libraries(melvara_platform_net
   PUBLIC melvara_platform_core)
 if(WIN32)
   target_sources(melvara_platform_net PRIVATE
-    com/automation_win32.cpp
     net/request_object_win32.cpp
     net/transfer_win32.cpp
     net/winhttp_errors_win32.cpp

@@ -265,6 +265,22 @@ TEST(HostileFetchTest, PagesOverTheCapFail) {
     ExpectPageTooLarge(server, false);
 }
 
+// A length past any 64-bit number is over every cap; read as no length at
+// all, the page that the close cut short would pass for a whole one.
+TEST(HostileFetchTest, ALengthPastAnyNumberIsNoWholePage) {
+    for (const std::string length :
+         {"18446744073709551616", "000000000000000000000099999999999999999999"}) {
+        SCOPED_TRACE(length);
+        const RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\npage"}});
+        FetchError error = FetchError::None;
+        EXPECT_TRUE(FetchWithRequestObject(server.Url(), {.error = &error}).empty());
+        EXPECT_NE(error, FetchError::None);
+        error = FetchError::None;
+        EXPECT_EQ(FetchWithWinHttp(server.Url(), {.error = &error}), "");
+        EXPECT_NE(error, FetchError::None);
+    }
+}
+
 TEST(HostileFetchTest, PageFetchesSayWhyTheyFailed) {
     RawServer missing({{test::Reply("404 Not Found", "", "gone")}});
     RawServer fine({{test::Reply("200 OK", "", "page")}});

@@ -215,6 +215,17 @@ TEST(FetchSongTest, AChunkedHeadPassesWhereItsEndCanBeKnown) {
     }
 }
 
+// A followed redirect whose target cannot be reached fails as that target
+// would on its own, on both systems.
+TEST(FetchSongTest, ARedirectToAnUnreachableHostCannotConnect) {
+    const std::string target = "http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/s.mp3";
+    RawServer server({{Reply("302 Found", "Location: " + target + "\r\n", "")}});
+    Received received;
+    EXPECT_EQ(FetchSong(server.Url("/s.mp3"), received.Callbacks(), ShortLimits()).error,
+              FetchError::CannotConnect);
+    EXPECT_EQ(received.pieces, 0);
+}
+
 TEST(FetchSongTest, AsksForNoCodingWithTheRequestObjectHeaders) {
     RawServer server({{Reply("200 OK", kAudioType, kAudio)}});
     Received received;

@@ -11,22 +11,16 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "loopback_listen.h"
+
 namespace melvara::test {
 
 AcceptingServer::AcceptingServer(Mode mode) : mode_(mode) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 16) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("accepting server");
+    listenFd_ = ListenOnLoopback(16, &port_);
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+        ::close(listenFd_);
+        throw std::runtime_error("accepting server: pipe");
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
 

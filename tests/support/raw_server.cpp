@@ -14,29 +14,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "loopback_listen.h"
+
 namespace melvara::test {
 
 namespace {
-
-int ListenOnLoopback(int* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind/listen");
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
 
 void SendAll(int fd, const std::string& bytes) {
     std::size_t sent = 0;
@@ -75,7 +57,7 @@ struct Connection {
 
 RawServer::RawServer(std::vector<CannedReply> replies, Trickle trickle)
     : replies_(std::move(replies)), trickle_(std::move(trickle)) {
-    listenFd_ = ListenOnLoopback(&port_);
+    listenFd_ = ListenOnLoopback(16, &port_);
     if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
         ::close(listenFd_);
         throw std::runtime_error("pipe");
@@ -230,13 +212,13 @@ void RawServer::Run() {
 
 int UnusedPort() {
     int port = 0;
-    const int fd = ListenOnLoopback(&port);
+    const int fd = ListenOnLoopback(16, &port);
     ::close(fd);
     return port;
 }
 
 FullBacklogPort::FullBacklogPort() {
-    listenFd_ = ListenOnLoopback(&port_);
+    listenFd_ = ListenOnLoopback(16, &port_);
     ::listen(listenFd_, 0);
     // Fill the accept queue; the connections that fit complete at once.
     for (int i = 0; i < 4; ++i) {

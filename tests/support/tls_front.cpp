@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "loopback_listen.h"
+
 namespace melvara::test {
 
 namespace {
@@ -79,19 +81,11 @@ TlsFront::TlsFront(const tools::CertificateFiles& certificate, int backendPort)
             1) {
         throw std::runtime_error("TLS front: certificate");
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 16) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("TLS front: listen");
+    listenFd_ = ListenOnLoopback(16, &port_);
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+        ::close(listenFd_);
+        throw std::runtime_error("TLS front: pipe");
     }
-    port_ = ntohs(address.sin_port);
     acceptor_ = std::thread([this] { Accept(); });
 }
 
@@ -106,20 +100,10 @@ TlsFront::~TlsFront() {
 }
 
 void TlsFront::Accept() {
-    for (;;) {
-        pollfd fds[] = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            return;
-        }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            std::lock_guard lock(mutex_);
-            connections_.emplace_back([this, fd] { Serve(fd); });
-        }
-    }
+    AcceptUntilWoken(listenFd_, wakeFds_[0], [this](int fd) {
+        std::lock_guard lock(mutex_);
+        connections_.emplace_back([this, fd] { Serve(fd); });
+    });
 }
 
 // The server's side of the handshake, given up after 10 s of a silent client

@@ -53,14 +53,17 @@ VARIANT BoolArg(bool value) {
     return arg;
 }
 
-HRESULT CallMember(IDispatch* object, const wchar_t* name, WORD kind, std::vector<VARIANT> args,
-                   VARIANT* result) {
+std::optional<DISPID> MemberId(IDispatch* object, const wchar_t* name) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
     DISPID id = DISPID_UNKNOWN;
-    const HRESULT found = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(found)) {
-        return found;
+    if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) {
+        return std::nullopt;
     }
+    return id;
+}
+
+HRESULT InvokeMember(IDispatch* object, DISPID id, WORD kind, std::vector<VARIANT> args,
+                     VARIANT* result) {
     std::reverse(args.begin(), args.end());  // IDispatch takes them last first
     DISPPARAMS params{};
     params.rgvarg = args.empty() ? nullptr : args.data();
@@ -84,6 +87,15 @@ HRESULT CallMember(IDispatch* object, const wchar_t* name, WORD kind, std::vecto
     ::SysFreeString(exception.bstrDescription);
     ::SysFreeString(exception.bstrHelpFile);
     return FAILED(exception.scode) ? exception.scode : called;
+}
+
+HRESULT CallMember(IDispatch* object, const wchar_t* name, WORD kind, std::vector<VARIANT> args,
+                   VARIANT* result) {
+    const std::optional<DISPID> id = MemberId(object, name);
+    if (!id) {
+        return DISP_E_UNKNOWNNAME;
+    }
+    return InvokeMember(object, *id, kind, std::move(args), result);
 }
 
 }  // namespace melvara::platform

@@ -50,6 +50,15 @@ VARIANT BstrArg(const BstrPtr& text);
 VARIANT IntArg(long value);
 VARIANT BoolArg(bool value);
 
+// The id of a member, for objects whose members are called many times; none
+// when the object has no such member.
+std::optional<DISPID> MemberId(IDispatch* object, const wchar_t* name);
+
+// Calls a member by its id with args in the order the member takes them; the
+// HRESULT of the call, or the member's own error when it raised one.
+HRESULT InvokeMember(IDispatch* object, DISPID id, WORD kind, std::vector<VARIANT> args,
+                     VARIANT* result = nullptr);
+
 // Calls a member by name with args in the order the member takes them; the
 // HRESULT of the call (DISP_E_UNKNOWNNAME when the object has no such member),
 // or the member's own error when it raised one.

@@ -1,9 +1,10 @@
 #pragma once
 
-// Stand-in for the automation object "WinHttp.WinHttpRequest.5.1": the members
-// the request-object fetch calls, in the object's own terms. Member failures
-// are reported as false and otherwise leave the object as it was, so a caller
-// that ignores them (as the fetch does) simply reads empty results.
+// The automation object "WinHttp.WinHttpRequest.5.1" (the system's own on
+// Windows, a stand-in on libcurl elsewhere): the members the request-object
+// fetch calls, in the object's own terms. Member failures are reported as
+// false and otherwise leave the object as it was, so a caller that ignores
+// them (as the fetch does) simply reads empty results.
 
 #include <cstdint>
 #include <memory>

@@ -15,6 +15,7 @@
 #include "platform/net/winhttp_errors_win32.h"
 #include "platform/net/winhttp_win32.h"
 #include "platform/text/codepage.h"
+#include "text/unicode.h"
 
 namespace melvara::platform {
 
@@ -70,18 +71,6 @@ std::vector<std::uint8_t> BytesOf(const VARIANT& value) {
     std::vector<std::uint8_t> bytes(first, first + (static_cast<std::size_t>(upper - lower) + 1));
     ::SafeArrayUnaccessData(value.parray);
     return bytes;
-}
-
-std::string Utf8Of(std::u16string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const auto* units = reinterpret_cast<const wchar_t*>(text.data());
-    const int size = static_cast<int>(text.size());
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, units, size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, units, size, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
 }
 
 // The object's texts come from code page 936 texts (the address as it goes on the wire).
@@ -244,7 +233,8 @@ class SystemRequestObject final : public RequestObject {
             return true;
         }
         responded_ = true;  // for the head's own read
-        const std::string head = Utf8Of(GetAllResponseHeaders());
+        std::string head;
+        text::EncodeUtf8(GetAllResponseHeaders(), head);
         responded_ = false;
         std::vector<std::string> lines;
         for (std::size_t start = 0; start < head.size();) {

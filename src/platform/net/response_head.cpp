@@ -1,6 +1,7 @@
 #include "platform/net/response_head.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/text/ascii_case.h"
 
@@ -37,6 +38,22 @@ std::string_view ValueOf(std::string_view line) {
     return line;
 }
 
+std::optional<std::uint64_t> LengthValue(std::string_view digits) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t n = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (n > (kLargest - digit) / 10) {
+            return kLargest;
+        }
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
 std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lines) {
     std::optional<std::uint64_t> length;
     for (const auto& line : lines) {
@@ -44,16 +61,7 @@ std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lin
             return std::nullopt;
         }
         if (!length && StartsWithNoCase(line, "Content-Length:")) {
-            const std::string_view value = ValueOf(line);
-            if (value.empty() || value.size() > 19 ||
-                value.find_first_not_of("0123456789") != std::string_view::npos) {
-                continue;
-            }
-            std::uint64_t n = 0;
-            for (const char c : value) {
-                n = n * 10 + static_cast<std::uint64_t>(c - '0');
-            }
-            length = n;
+            length = LengthValue(ValueOf(line));
         }
     }
     return length;

@@ -19,6 +19,11 @@ long StatusOf(std::string_view statusLine);
 // The value of a "Name: value" line, without surrounding blanks.
 std::string_view ValueOf(std::string_view line);
 
+// A Content-Length value as a number: the largest one for digits past any
+// 64-bit number (a length over every cap, not a missing one); none when it is
+// not plain digits.
+std::optional<std::uint64_t> LengthValue(std::string_view digits);
+
 // The length a head announces for its body: none when the body is chunked
 // (Transfer-Encoding wins over Content-Length) or the value is not a number.
 std::optional<std::uint64_t> AnnouncedLength(const std::vector<std::string>& lines);

@@ -12,6 +12,7 @@
 #include "platform/net/winhttp_body_limits.h"
 #include "platform/net/winhttp_errors_win32.h"
 #include "platform/net/winhttp_win32.h"
+#include "text/unicode.h"
 
 namespace melvara::platform {
 
@@ -22,26 +23,17 @@ struct InternetCloser {
 };
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
+// The system's texts are UTF-16 in wchar_t; ours are UTF-8, converted by the
+// program's own decoder as everywhere else.
 std::wstring WideOfUtf8(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(utf8.size());
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
-    return wide;
+    std::u16string units;
+    text::DecodeUtf8(utf8, units);
+    return std::wstring(units.begin(), units.end());
 }
 
 std::string Utf8OfWide(std::wstring_view wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(wide.size());
-    const int bytes =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
+    std::string utf8;
+    text::EncodeUtf8(std::u16string(wide.begin(), wide.end()), utf8);
     return utf8;
 }
 
@@ -270,9 +262,11 @@ TransferResult Exchange::Run() {
     }
     if (!WinHttpReceiveResponse(h, nullptr)) {
         const DWORD error = WinHttpLastError();
-        // A followed redirect's target may be the one that refused.
+        // A followed redirect's target may be the one that refused, or that
+        // could not be reached at all.
         return Failed(TransferOutcome::NoResponse,
                       IsCertificateError(error)          ? TransferError::Certificate
+                      : IsConnectError(error)            ? TransferError::CannotConnect
                       : error == ERROR_WINHTTP_TIMEOUT   ? TransferError::TimedOut
                       : error == ERROR_NOT_ENOUGH_MEMORY ? TransferError::WriteFailed
                                                          : TransferError::Incomplete);

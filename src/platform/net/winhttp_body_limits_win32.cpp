@@ -1,8 +1,12 @@
 #include "platform/net/winhttp_body_limits.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/net/response_head.h"
 
 namespace melvara::platform {
 
@@ -15,21 +19,26 @@ bool SetTimeoutOption(HINTERNET request, DWORD option, DWORD ms) {
 // A header of the request (WINHTTP_QUERY_FLAG_REQUEST_HEADERS) or of its
 // response, as text; empty when it is not there.
 std::wstring HeaderOf(HINTERNET request, DWORD level) {
-    wchar_t value[64] = {};
-    DWORD size = sizeof value;
-    if (!WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                        &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
+        return {};
+    }
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
                              WINHTTP_NO_HEADER_INDEX)) {
         return {};
     }
-    return std::wstring(value, size / sizeof(wchar_t));
+    value.resize(size / sizeof(wchar_t));
+    return value;
 }
 
 // The length the response's head announces for a body that will follow;
 // none for chunked framing, a bodiless response, or no plain number.
 std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
     const std::wstring length = HeaderOf(request, WINHTTP_QUERY_CONTENT_LENGTH);
-    if (length.empty() || length.size() > 18 ||
-        !HeaderOf(request, WINHTTP_QUERY_TRANSFER_ENCODING).empty() ||
+    if (length.empty() || !HeaderOf(request, WINHTTP_QUERY_TRANSFER_ENCODING).empty() ||
         HeaderOf(request, WINHTTP_QUERY_REQUEST_METHOD | WINHTTP_QUERY_FLAG_REQUEST_HEADERS) ==
             L"HEAD") {
         return std::nullopt;
@@ -38,14 +47,14 @@ std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
     if (status == L"204" || status == L"304") {
         return std::nullopt;
     }
-    std::uint64_t announced = 0;
+    std::string digits;
     for (const wchar_t c : length) {
         if (c < L'0' || c > L'9') {
             return std::nullopt;  // the system has judged such a head already
         }
-        announced = announced * 10 + static_cast<std::uint64_t>(c - L'0');
+        digits.push_back(static_cast<char>(c));
     }
-    return announced;
+    return LengthValue(digits);
 }
 
 bool Fail(DWORD error) {
@@ -102,7 +111,10 @@ bool WinHttpBodyLimits::BeforeWait() {
     if (now >= deadline) {
         return Fail(ERROR_WINHTTP_TIMEOUT);
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    // A window of weeks would wrap round in a DWORD to a wait of moments; the
+    // longest time-out the system takes (a positive int) is a stall's bound too.
+    const auto left = std::min<std::int64_t>(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count(), INT_MAX);
     const DWORD waitMs =
         receiveMs_ != 0 && receiveMs_ < left ? receiveMs_ : static_cast<DWORD>(left);
     // Without the shorter wait the stall is still caught, only later.

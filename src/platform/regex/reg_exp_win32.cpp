@@ -1,89 +1,19 @@
-#include <objbase.h>
-#include <oleauto.h>
-
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/com/automation_win32.h"
 #include "platform/regex/reg_exp.h"
 #include "platform/regex/reg_exp_subject.h"
 
 namespace melvara::platform {
 namespace {
 
-struct ReleaseDispatch {
-    void operator()(IDispatch* object) const { object->Release(); }
-};
-using DispatchPtr = std::unique_ptr<IDispatch, ReleaseDispatch>;
-
-struct FreeBstr {
-    void operator()(OLECHAR* text) const { ::SysFreeString(text); }
-};
-using BstrPtr = std::unique_ptr<OLECHAR, FreeBstr>;
-
-// A VARIANT that clears what it holds.
-class Variant {
-  public:
-    Variant() { ::VariantInit(&value_); }
-    ~Variant() { ::VariantClear(&value_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-
-    VARIANT* get() { return &value_; }
-    const VARIANT& operator*() const { return value_; }
-
-  private:
-    VARIANT value_;
-};
-
-BstrPtr MakeBstr(std::u16string_view text) {
-    return BstrPtr(::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                                       static_cast<UINT>(text.size())));
-}
-
-std::u16string_view BstrText(BSTR text) {
-    return text == nullptr
-               ? std::u16string_view()
-               : std::u16string_view(reinterpret_cast<const char16_t*>(text), ::SysStringLen(text));
-}
-
-std::optional<DISPID> MemberId(IDispatch* object, const wchar_t* name) {
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    DISPID id = DISPID_UNKNOWN;
-    if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) {
-        return std::nullopt;
-    }
-    return id;
-}
-
-// Calls a member by its id. args are in the order the member takes them.
-bool Call(IDispatch* object, DISPID id, WORD kind, std::vector<VARIANT> args, VARIANT* result) {
-    std::reverse(args.begin(), args.end());  // IDispatch takes them last first
-    DISPPARAMS params{};
-    params.rgvarg = args.empty() ? nullptr : args.data();
-    params.cArgs = static_cast<UINT>(args.size());
-    DISPID named = DISPID_PROPERTYPUT;
-    if (kind == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
-    return SUCCEEDED(
-        object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, nullptr, nullptr));
-}
-
 bool Get(IDispatch* object, DISPID id, Variant& result, std::vector<VARIANT> args = {}) {
-    return Call(object, id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args), result.get());
-}
-
-VARIANT IntArg(int value) {
-    VARIANT arg;
-    ::VariantInit(&arg);
-    arg.vt = VT_I4;
-    arg.lVal = value;
-    return arg;
+    return SUCCEEDED(InvokeMember(object, id, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
+                                  std::move(args), result.get()));
 }
 
 // The value as a number; nullopt when it is none.
@@ -127,33 +57,21 @@ struct RegExp::Impl {
     bool global = false;
     std::u16string pattern;
 
-    bool PutBool(const wchar_t* name, bool value) {
-        const std::optional<DISPID> id = MemberId(object.get(), name);
-        VARIANT arg;
-        ::VariantInit(&arg);
-        arg.vt = VT_BOOL;
-        arg.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-        return id && Call(object.get(), *id, DISPATCH_PROPERTYPUT, {arg}, nullptr);
+    bool Put(const wchar_t* name, VARIANT value) {
+        return SUCCEEDED(CallMember(object.get(), name, DISPATCH_PROPERTYPUT, {value}));
     }
 
     bool PutPattern() {
-        const std::optional<DISPID> id = MemberId(object.get(), L"Pattern");
         const BstrPtr text = MakeBstr(pattern);
-        if (!id || !text) {
-            return false;
-        }
-        VARIANT arg;
-        ::VariantInit(&arg);
-        arg.vt = VT_BSTR;
-        arg.bstrVal = text.get();
-        return Call(object.get(), *id, DISPATCH_PROPERTYPUT, {arg}, nullptr);
+        return text && Put(L"Pattern", BstrArg(text));
     }
 
     // The object takes the properties only now, so that each setter stays
     // infallible as the interface has it.
     bool Configure() {
-        return object && PutBool(L"IgnoreCase", ignoreCase) && PutBool(L"Multiline", multiline) &&
-               PutBool(L"Global", global) && PutPattern();
+        return object && Put(L"IgnoreCase", BoolArg(ignoreCase)) &&
+               Put(L"Multiline", BoolArg(multiline)) && Put(L"Global", BoolArg(global)) &&
+               PutPattern();
     }
 
     // Runs a method that takes the subject (and maybe more strings) first.
@@ -165,27 +83,17 @@ struct RegExp::Impl {
         if (!id || !subjectText || (second && !secondText)) {
             return false;
         }
-        std::vector<VARIANT> args(second ? 2 : 1);
-        for (VARIANT& arg : args) {
-            ::VariantInit(&arg);
-            arg.vt = VT_BSTR;
-        }
-        args[0].bstrVal = subjectText.get();
+        std::vector<VARIANT> args{BstrArg(subjectText)};
         if (second) {
-            args[1].bstrVal = secondText.get();
+            args.push_back(BstrArg(secondText));
         }
-        return Call(object.get(), *id, DISPATCH_METHOD, std::move(args), result.get());
+        return SUCCEEDED(
+            InvokeMember(object.get(), *id, DISPATCH_METHOD, std::move(args), result.get()));
     }
 };
 
 RegExp::RegExp() : impl_(std::make_unique<Impl>()) {
-    CLSID classId{};
-    void* created = nullptr;
-    if (SUCCEEDED(::CLSIDFromProgID(L"VBScript.RegExp", &classId)) &&
-        SUCCEEDED(
-            ::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &created))) {
-        impl_->object.reset(static_cast<IDispatch*>(created));
-    }
+    impl_->object = CreateAutomationObject(L"VBScript.RegExp");
 }
 
 RegExp::~RegExp() = default;

@@ -4,6 +4,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/codepage_backend.h"
+#include "platform/text/decode_strictly_win32.h"
 #include "text/unicode.h"
 
 // The system's own conversions. The code page is always named: the ANSI code
@@ -44,36 +45,14 @@ std::size_t GbkCharacterLength(std::string_view text, std::size_t pos) {
     return 0;
 }
 
-// Appends the system's conversion of `text`; false when it fails (with
-// `strict`, also when some character is not in the code page).
-bool SystemDecode(UINT codePage, std::string_view text, bool strict, std::u16string& output) {
-    if (text.empty())
-        return true;
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-        return false;
-    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
-    const int length = static_cast<int>(text.size());
-    const int units = ::MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
-    if (units <= 0)
-        return false;
-    const std::size_t start = output.size();
-    output.resize(start + static_cast<std::size_t>(units));
-    if (::MultiByteToWideChar(codePage, flags, text.data(), length,
-                              reinterpret_cast<wchar_t*>(output.data() + start), units) != units) {
-        output.resize(start);
-        return false;
-    }
-    return true;
-}
-
 // A run of well-formed characters: in one call, or, when the table lacks one of
 // them, character by character.
 bool DecodeGbkRun(std::string_view run, std::u16string& output) {
-    if (SystemDecode(kCodePageGbk, run, true, output))
+    if (DecodeStrictly(kCodePageGbk, run, output))
         return true;
     for (std::size_t pos = 0; pos < run.size();) {
         const std::size_t length = GbkCharacterLength(run, pos);
-        if (!SystemDecode(kCodePageGbk, run.substr(pos, length), true, output))
+        if (!DecodeStrictly(kCodePageGbk, run.substr(pos, length), output))
             output.push_back(kReplacementCharacter);
         pos += length;
     }

@@ -1,12 +1,12 @@
 #include <windows.h>
 
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/text/codepage.h"
+#include "platform/text/decode_strictly_win32.h"
 #include "platform/text/latin_tables.h"
 #include "platform/text/text_stream_backend.h"
 #include "text/unicode.h"
@@ -29,31 +29,6 @@ using text::kReplacementCharacter;
 
 std::string_view AsChars(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Appends the strict conversion of bytes; false (and nothing appended) when
-// the system refuses any of it.
-bool DecodeStrictly(UINT codePage, std::string_view bytes, std::u16string& out) {
-    if (bytes.empty()) {
-        return true;
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
-    const int length = static_cast<int>(bytes.size());
-    const int units =
-        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
-    if (units <= 0) {
-        return false;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(units));
-    if (::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length,
-                              reinterpret_cast<wchar_t*>(out.data() + start), units) != units) {
-        out.resize(start);
-        return false;
-    }
-    return true;
 }
 
 // The longest character of the code page in bytes. EUC-JP's JIS X 0212 part

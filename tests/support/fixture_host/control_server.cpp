@@ -13,6 +13,7 @@
 
 #include "fixture_servers.h"
 #include "hostile_server.h"
+#include "loopback_listen.h"
 #include "raw_server.h"
 
 namespace melvara::test {
@@ -41,19 +42,11 @@ FixtureMessage Started(HostedServers& servers, HostedServer server) {
 }  // namespace
 
 ControlServer::ControlServer() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("control server: listen");
+    listenFd_ = ListenOnLoopback(64, &port_);
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+        ::close(listenFd_);
+        throw std::runtime_error("control server: pipe");
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -65,20 +58,10 @@ ControlServer::~ControlServer() {
 }
 
 void ControlServer::Run() {
-    for (;;) {
-        pollfd fds[] = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            return;
-        }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            Serve(fd);
-            ::close(fd);
-        }
-    }
+    AcceptUntilWoken(listenFd_, wakeFds_[0], [this](int fd) {
+        Serve(fd);
+        ::close(fd);
+    });
 }
 
 // Requests are small and come from tests on this machine: one at a time, each
