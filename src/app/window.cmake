@@ -10,9 +10,11 @@ add_library(melvara_app STATIC
   startup.cpp
   window_controls.cpp)
 target_include_directories(melvara_app PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# Start-up calls the window backend of this target (Qt or Win32), so whatever
+# links the app links that backend too.
 target_link_libraries(melvara_app
   PUBLIC melvara_platform_window melvara_platform_core
-  PRIVATE melvara_common)
+  PRIVATE melvara_common melvara_platform_gui)
 # Only this file sees the host, so changing it rebuilds one file.
 set_property(SOURCE site_config.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "MELVARA_BUILT_SITE_HOST=\"${MELVARA_SITE_HOST}\"")
