@@ -68,11 +68,12 @@ Text DefaultFolder(const Text& runDirectory) {
 }
 
 void OnMainWindowCreated(MainWindow& window, const std::string& folder) {
+    const std::string displayed = platform::OsPathForDisplay(folder);
     std::u16string shown;
-    text::DecodeUtf8(folder, shown);
+    text::DecodeUtf8(displayed, shown);
     std::string again;
     text::EncodeUtf8(shown, again);
-    if (again != folder) {
+    if (again != displayed) {
         // Not valid UTF-8: no text in the box could name this folder, so the
         // box stays empty and the download job asks for a folder.
         return;

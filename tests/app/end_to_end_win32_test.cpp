@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,13 +78,27 @@ TEST(EndToEndWin32, TheWindowParsesTheDemoPlaylistAndDownloadsEverySongWhole) {
     const WindowControls controls = window.Controls();
     EXPECT_EQ(controls.EditText(EditRole::UrlBox), "https://" + host + "/laoge/500shou.htm");
     ASSERT_TRUE(fs::is_directory(folder));
+    // The box shows the folder as Windows users write it, and the download
+    // below takes it back from there.
+    std::string shownFolder = folder.generic_string() + "/";
+    std::replace(shownFolder.begin(), shownFolder.end(), '/', '\\');
+    EXPECT_EQ(controls.EditText(EditRole::FolderBox), shownFolder);
+
+    // A notice means a job gave up: answered at once, it ends the wait and the
+    // test says what it read instead of waiting on a box nobody closes.
+    const platform::test::MessageBoxAnswerer notices(IDOK);
+    const auto noticeText = [&notices] {
+        std::u16string text(notices.Last().text.begin(), notices.Last().text.end());
+        return platform::Utf16ToGbk(text);
+    };
 
     Click(dialog, MELVARA_IDC_PARSE_BUTTON);
     const int rows = static_cast<int>(songs.size());
     ASSERT_TRUE(platform::test::PumpUntil([&] {
-        return ParseJobsRunning() == 0 && controls.RowCount() == rows &&
-               !controls.CellText(rows - 1, kColumnLink).empty();
+        return notices.Boxes() > 0 || (ParseJobsRunning() == 0 && controls.RowCount() == rows &&
+                                       !controls.CellText(rows - 1, kColumnLink).empty());
     })) << "the parse did not finish";
+    ASSERT_EQ(notices.Boxes(), 0) << noticeText();
     for (int row = 0; row < rows; ++row) {
         SCOPED_TRACE(row);
         const tools::Song& song = songs[static_cast<std::size_t>(row)];
@@ -97,6 +112,9 @@ TEST(EndToEndWin32, TheWindowParsesTheDemoPlaylistAndDownloadsEverySongWhole) {
 
     Click(dialog, MELVARA_IDC_DOWNLOAD_BUTTON);
     ASSERT_TRUE(platform::test::PumpUntil([&] {
+        if (notices.Boxes() > 0) {
+            return true;
+        }
         if (DownloadJobRunning()) {
             return false;
         }
@@ -107,6 +125,7 @@ TEST(EndToEndWin32, TheWindowParsesTheDemoPlaylistAndDownloadsEverySongWhole) {
         }
         return true;
     })) << "the download did not finish";
+    ASSERT_EQ(notices.Boxes(), 0) << noticeText();
 
     std::set<std::string> expectedNames;
     for (int row = 0; row < rows; ++row) {

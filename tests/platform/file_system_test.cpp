@@ -162,6 +162,17 @@ TEST(FileSystemTest, RunDirectoryAndCurrentDirectory) {
     EXPECT_TRUE(fs::equivalent(P(RunOsDirectory()), P(GbkToUtf8(RunDirectory()))));
 }
 
+TEST(FileSystemTest, PathsAreShownWithTheSystemsSeparator) {
+#if defined(_WIN32)
+    EXPECT_EQ(OsPathForDisplay("C:/Users/\xED\x95\x9C/mp3/"), "C:\\Users\\\xED\x95\x9C\\mp3\\");
+    EXPECT_EQ(OsPathForDisplay("C:\\a/b"), "C:\\a\\b");
+#else
+    EXPECT_EQ(OsPathForDisplay("/home/\xED\x95\x9C/mp3/"), "/home/\xED\x95\x9C/mp3/");
+    EXPECT_EQ(OsPathForDisplay("a\\b"), "a\\b");  // a Linux name may hold a backslash
+#endif
+    EXPECT_EQ(OsPathForDisplay(""), "");
+}
+
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }

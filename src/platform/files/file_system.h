@@ -32,6 +32,10 @@ bool RemoveOsFile(const std::string& osPath);
 bool SetCurrentDirectory(std::string_view gbkPath);
 bool SetCurrentOsDirectory(const std::string& osPath);
 
+// A path as the system's users write it, for showing in the window: '/'
+// between names on Linux, '\' on Windows. The program takes either back.
+std::string OsPathForDisplay(std::string_view osPath);
+
 // The directory that holds the running executable, without a trailing '/', in
 // GBK; "." when it cannot be found.
 Text RunDirectory();

@@ -64,6 +64,10 @@ bool SetCurrentOsDirectory(const std::string& osPath) {
     return !osPath.empty() && osPath.find('\0') == std::string::npos && chdir(osPath.c_str()) == 0;
 }
 
+std::string OsPathForDisplay(std::string_view osPath) {
+    return std::string(osPath);
+}
+
 std::string RunOsDirectory() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);

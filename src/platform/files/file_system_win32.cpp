@@ -76,6 +76,12 @@ bool SetCurrentOsDirectory(const std::string& osPath) {
     return !path.empty() && ::SetCurrentDirectoryW(path.c_str()) != 0;
 }
 
+std::string OsPathForDisplay(std::string_view osPath) {
+    std::string shown(osPath);
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
+}
+
 std::string RunOsDirectory() {
     std::wstring executable(MAX_PATH, L'\0');
     for (;;) {
