@@ -5,12 +5,13 @@
 #include <optional>
 
 #include "platform/text/codepage_backend.h"
+#include "text/unicode.h"
 
 namespace melvara::platform {
 
 namespace {
 
-using codepage_backend::Encoding;
+enum class Encoding { kGbk, kUtf8 };
 
 std::optional<Encoding> EncodingOf(unsigned codePage) {
     switch (codePage) {
@@ -22,6 +23,21 @@ std::optional<Encoding> EncodingOf(unsigned codePage) {
         default:
             return std::nullopt;
     }
+}
+
+bool Decode(Encoding encoding, std::string_view input, std::u16string& output) {
+    if (encoding == Encoding::kGbk)
+        return codepage_backend::DecodeGbk(input, output);
+    text::DecodeUtf8(input, output);
+    return true;
+}
+
+bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
+            std::string& output, bool& usedDefault) {
+    if (encoding == Encoding::kGbk)
+        return codepage_backend::EncodeGbk(input, defaultChar, output, usedDefault);
+    text::EncodeUtf8(input, output);
+    return true;
 }
 
 }  // namespace
@@ -36,7 +52,7 @@ int MultiByteToWideChar(unsigned codePage, std::uint32_t /*flags*/, const char* 
     const std::size_t length =
         inputLength == -1 ? std::strlen(input) + 1 : static_cast<std::size_t>(inputLength);
     std::u16string wide;
-    if (!codepage_backend::Decode(*encoding, std::string_view(input, length), wide) ||
+    if (!Decode(*encoding, std::string_view(input, length), wide) ||
         wide.size() > static_cast<std::size_t>(INT_MAX))
         return 0;
     const int units = static_cast<int>(wide.size());
@@ -60,8 +76,7 @@ int WideCharToMultiByte(unsigned codePage, std::uint32_t /*flags*/, const char16
                                                  : static_cast<std::size_t>(inputLength);
     std::string text;
     bool usedDefault = false;
-    if (!codepage_backend::Encode(*encoding, std::u16string_view(input, length), defaultChar, text,
-                                  usedDefault) ||
+    if (!Encode(*encoding, std::u16string_view(input, length), defaultChar, text, usedDefault) ||
         text.size() > static_cast<std::size_t>(INT_MAX))
         return 0;
     const int bytes = static_cast<int>(text.size());
@@ -76,7 +91,7 @@ int WideCharToMultiByte(unsigned codePage, std::uint32_t /*flags*/, const char16
 
 std::u16string GbkToUtf16(std::string_view gbk) {
     std::u16string wide;
-    if (!codepage_backend::Decode(Encoding::kGbk, gbk, wide))
+    if (!Decode(Encoding::kGbk, gbk, wide))
         wide.clear();
     return wide;
 }
@@ -84,7 +99,7 @@ std::u16string GbkToUtf16(std::string_view gbk) {
 std::string Utf16ToGbk(std::u16string_view utf16) {
     std::string text;
     bool usedDefault = false;
-    if (!codepage_backend::Encode(Encoding::kGbk, utf16, nullptr, text, usedDefault))
+    if (!Encode(Encoding::kGbk, utf16, nullptr, text, usedDefault))
         text.clear();
     return text;
 }
@@ -92,14 +107,14 @@ std::string Utf16ToGbk(std::u16string_view utf16) {
 std::string GbkToUtf8(std::string_view gbk) {
     std::string text;
     bool usedDefault = false;
-    if (!codepage_backend::Encode(Encoding::kUtf8, GbkToUtf16(gbk), nullptr, text, usedDefault))
+    if (!Encode(Encoding::kUtf8, GbkToUtf16(gbk), nullptr, text, usedDefault))
         text.clear();
     return text;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string wide;
-    if (!codepage_backend::Decode(Encoding::kUtf8, utf8, wide))
+    if (!Decode(Encoding::kUtf8, utf8, wide))
         wide.clear();
     return wide;
 }

@@ -9,16 +9,15 @@
 
 namespace melvara::platform::codepage_backend {
 
-enum class Encoding { kGbk, kUtf8 };
+// Appends code page 936 `input` decoded to UTF-16: a malformed sequence becomes
+// U+FFFD. False when the conversion is not available. (UTF-8 is the program's
+// own on every system: codepage.cpp.)
+bool DecodeGbk(std::string_view input, std::u16string& output);
 
-// Appends `input` decoded to UTF-16: a malformed sequence becomes U+FFFD.
-// False when the conversion is not available.
-bool Decode(Encoding encoding, std::string_view input, std::u16string& output);
-
-// Appends `input` encoded: a character the encoding cannot hold becomes the
+// Appends `input` in code page 936: a character it cannot hold becomes the
 // first character of `defaultChar` (null or "" meaning '?') and sets
 // `usedDefault`. False when the conversion is not available.
-bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
-            std::string& output, bool& usedDefault);
+bool EncodeGbk(std::u16string_view input, const char* defaultChar, std::string& output,
+               bool& usedDefault);
 
 }  // namespace melvara::platform::codepage_backend

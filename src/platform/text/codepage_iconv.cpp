@@ -127,7 +127,7 @@ std::size_t GbkCharacterCount(std::string_view input) {
 // A byte that is no character, or a lead byte with a well-formed trail that the
 // code page does not map, becomes one U+FFFD; a lead byte followed by anything
 // else becomes U+FFFD alone and the next byte is decoded on its own.
-bool DecodeGbk(std::string_view input, std::u16string& output) {
+bool IconvDecodeGbk(std::string_view input, std::u16string& output) {
     const GbkTables& tables = Tables();
     if (!tables.IsValid())
         return false;
@@ -155,8 +155,8 @@ bool DecodeGbk(std::string_view input, std::u16string& output) {
 
 // A character that code page 936 cannot hold (a surrogate pair counts as one
 // character, a lone surrogate as one too) becomes the default character.
-bool EncodeGbk(std::u16string_view input, std::string& output, std::string_view defaultChar,
-               bool& usedDefault) {
+bool IconvEncodeGbk(std::u16string_view input, std::string& output, std::string_view defaultChar,
+                    bool& usedDefault) {
     const GbkTables& tables = Tables();
     if (!tables.IsValid())
         return false;
@@ -198,19 +198,13 @@ std::string_view DefaultCharOf(const char* defaultChar) {
 
 namespace codepage_backend {
 
-bool Decode(Encoding encoding, std::string_view input, std::u16string& output) {
-    if (encoding == Encoding::kGbk)
-        return DecodeGbk(input, output);
-    text::DecodeUtf8(input, output);
-    return true;
+bool DecodeGbk(std::string_view input, std::u16string& output) {
+    return IconvDecodeGbk(input, output);
 }
 
-bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
-            std::string& output, bool& usedDefault) {
-    if (encoding == Encoding::kGbk)
-        return EncodeGbk(input, output, DefaultCharOf(defaultChar), usedDefault);
-    text::EncodeUtf8(input, output);
-    return true;
+bool EncodeGbk(std::u16string_view input, const char* defaultChar, std::string& output,
+               bool& usedDefault) {
+    return IconvEncodeGbk(input, output, DefaultCharOf(defaultChar), usedDefault);
 }
 
 }  // namespace codepage_backend

@@ -59,7 +59,7 @@ bool DecodeGbkRun(std::string_view run, std::u16string& output) {
     return true;
 }
 
-bool DecodeGbk(std::string_view text, std::u16string& output) {
+bool SystemDecodeGbk(std::string_view text, std::u16string& output) {
     std::size_t runStart = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -123,19 +123,13 @@ bool SystemEncodeGbk(std::u16string_view wide, const char* defaultChar, std::str
 
 namespace codepage_backend {
 
-bool Decode(Encoding encoding, std::string_view input, std::u16string& output) {
-    if (encoding == Encoding::kGbk)
-        return DecodeGbk(input, output);
-    text::DecodeUtf8(input, output);
-    return true;
+bool DecodeGbk(std::string_view input, std::u16string& output) {
+    return SystemDecodeGbk(input, output);
 }
 
-bool Encode(Encoding encoding, std::u16string_view input, const char* defaultChar,
-            std::string& output, bool& usedDefault) {
-    if (encoding == Encoding::kGbk)
-        return SystemEncodeGbk(OneUnitPerCharacter(input), defaultChar, output, usedDefault);
-    text::EncodeUtf8(input, output);
-    return true;
+bool EncodeGbk(std::u16string_view input, const char* defaultChar, std::string& output,
+               bool& usedDefault) {
+    return SystemEncodeGbk(OneUnitPerCharacter(input), defaultChar, output, usedDefault);
 }
 
 }  // namespace codepage_backend
