@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <latch>
+
+#include "count_down_latch.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -66,14 +67,14 @@ TEST(NativeThreadTest, StackSizesAreWholePagesAndNeverTiny) {
 struct Probe {
     void* argument = nullptr;
     std::size_t stackSize = 0;
-    std::latch done{1};
+    test::CountDownLatch done{1};
 };
 
 void* RecordStack(void* argument) {
     auto* probe = static_cast<Probe*>(argument);
     probe->stackSize = CurrentStackSize();
     probe->argument = argument;
-    probe->done.count_down();
+    probe->done.CountDown();
     return nullptr;
 }
 
@@ -83,8 +84,8 @@ TEST(NativeThreadTest, RunsTheRoutineWithItsArgumentOnTheRequestedStack) {
     Probe standard;
     ASSERT_TRUE(CreateNativeThread(kRequested, &RecordStack, &chosen));
     ASSERT_TRUE(CreateNativeThread(0, &RecordStack, &standard));
-    chosen.done.wait();
-    standard.done.wait();
+    chosen.done.Wait();
+    standard.done.Wait();
     EXPECT_EQ(chosen.argument, &chosen);
     EXPECT_GE(chosen.stackSize, kRequested);
     // Sanitizers may add to a stack, but it stays well below the default.

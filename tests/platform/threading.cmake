@@ -5,7 +5,7 @@ melvara_add_test(platform_threading_tests
     auto_reset_event_test.cpp
     exec_memory_test.cpp
     native_thread_test.cpp
-  LIBS melvara_platform_threading)
+  LIBS melvara_test_sync melvara_platform_threading)
 
 # Executable memory that the system refuses: on a test backend in place of the
 # system's (tests/support/doubles).

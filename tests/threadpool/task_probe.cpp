@@ -123,7 +123,7 @@ bool WorkerSpawner::Start(std::size_t stackSize, platform::ThreadRoutine routine
     }
     if (step == 'H') {
         threads_.emplace_back([this, held = held_, routine, argument] {
-            held->wait();
+            held->Wait();
             routine(argument);
             ++heldFinished_;
         });
@@ -135,10 +135,7 @@ bool WorkerSpawner::Start(std::size_t stackSize, platform::ThreadRoutine routine
 
 void WorkerSpawner::ReleaseHeld() {
     std::lock_guard lock(mutex_);
-    if (held_->try_wait()) {
-        return;
-    }
-    held_->count_down();
+    held_->CountDown();
 }
 
 void WorkerSpawner::JoinAll() {

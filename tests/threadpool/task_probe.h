@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "count_down_latch.h"
 #include "threadpool/thread_pool.h"
 
 // What the pool tests observe tasks and worker threads with. Task routines are
@@ -93,7 +93,7 @@ class WorkerSpawner {
     std::string script_;
     std::vector<std::size_t> stackSizes_;
     std::vector<std::thread> threads_;
-    std::shared_ptr<std::latch> held_ = std::make_shared<std::latch>(1);
+    std::shared_ptr<test::CountDownLatch> held_ = std::make_shared<test::CountDownLatch>(1);
     std::atomic<int> heldFinished_{0};
 };
 
