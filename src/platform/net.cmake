@@ -7,6 +7,7 @@ add_library(melvara_platform_net STATIC
   text/ascii_case.cpp
   net/request_object.cpp
   net/response_head.cpp
+  net/response_watch.cpp
   net/winhttp_error_kinds.cpp
   net/wire_url.cpp)
 target_include_directories(melvara_platform_net PUBLIC ${PROJECT_SOURCE_DIR}/src)

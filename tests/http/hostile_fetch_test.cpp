@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,39 +124,36 @@ struct Case {
     const char* name;
     std::function<Site()> site;
     FetchError expected;
+    std::optional<FetchError> expectedOfRequestObject = std::nullopt;  // where it differs
 };
 
 // wine reports a TLS handshake that never ends as a failed secure channel,
-// which is a refused certificate everywhere else.
+// which is a refused certificate everywhere else. The system's request object
+// ignores its time-outs there, and the watch on it sees only a response that
+// never began.
 #ifdef _WIN32
 constexpr FetchError kHandshakeTimeOut = FetchError::CertificateRejected;
+constexpr FetchError kHandshakeTimeOutOfRequestObject = FetchError::Stalled;
 #else
 constexpr FetchError kHandshakeTimeOut = FetchError::CannotConnect;
+constexpr FetchError kHandshakeTimeOutOfRequestObject = FetchError::CannotConnect;
 #endif
 
-// The system's request object has no stall limit, and under wine waits for a
-// response head for ever: only its certificate checks are run there.
-#ifdef _WIN32
-constexpr bool kRequestObjectBoundsItsWaits = false;
-#else
-constexpr bool kRequestObjectBoundsItsWaits = true;
-#endif
-
-void RunCases(const std::vector<Case>& cases, bool failuresGetNoBytes, bool waits = false) {
+void RunCases(const std::vector<Case>& cases, bool failuresGetNoBytes) {
 #ifndef _WIN32
     test::TrustTestCa();
 #endif
     for (const Case& c : cases) {
         for (const Client& client : Clients()) {
-            if (waits && !kRequestObjectBoundsItsWaits &&
-                std::string(client.name) == "request object") {
-                continue;
-            }
             SCOPED_TRACE(std::string(c.name) + " / " + client.name);
             const Site site = c.site();
             const Outcome outcome = client.fetch(site.url);
-            EXPECT_EQ(outcome.error, c.expected);
-            if (c.expected == FetchError::None) {
+            const FetchError expected =
+                c.expectedOfRequestObject && std::string(client.name) == "request object"
+                    ? *c.expectedOfRequestObject
+                    : c.expected;
+            EXPECT_EQ(outcome.error, expected);
+            if (expected == FetchError::None) {
                 EXPECT_TRUE(outcome.gotBytes);
             } else if (failuresGetNoBytes) {
                 EXPECT_FALSE(outcome.gotBytes);
@@ -224,20 +222,18 @@ TEST(HostileFetchTest, NoServerHoldsAFetchForLong) {
              },
              FetchError::Stalled},
             {"never finishes TLS", [] { return Accepting(AcceptingServer::Mode::Silent); },
-             kHandshakeTimeOut},
+             kHandshakeTimeOut, kHandshakeTimeOutOfRequestObject},
         },
-        false, true);
+        false);
 }
 
-// The system's request object reads a body before anything can judge its
-// announced length: one that never comes ends in its receive time-out.
-void ExpectPageTooLarge(const RawServer& server, bool announcedOnly) {
+// A body announced over the cap fails before any of it is waited for.
+void ExpectPageTooLarge(const RawServer& server) {
     FetchError error = FetchError::None;
     int status = -1;
     EXPECT_TRUE(
         FetchWithRequestObject(server.Url(), {.statusCode = &status, .error = &error}).empty());
-    EXPECT_EQ(error, announcedOnly && !kRequestObjectBoundsItsWaits ? FetchError::Stalled
-                                                                    : FetchError::TooLarge);
+    EXPECT_EQ(error, FetchError::TooLarge);
     EXPECT_EQ(status, 0);
 
     Text statusText;
@@ -252,7 +248,7 @@ TEST(HostileFetchTest, PagesOverTheCapFail) {
         SCOPED_TRACE("announced, then nothing sent");
         const RawServer server(
             {{"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", CannedReply::Then::Stall}});
-        ExpectPageTooLarge(server, true);
+        ExpectPageTooLarge(server);
     }
     SCOPED_TRACE("one byte over in chunks");
     std::vector<CannedReply> replies(1);
@@ -262,7 +258,7 @@ TEST(HostileFetchTest, PagesOverTheCapFail) {
         replies[0].bytes = test::ChunkedReply("200 OK", "", chunks);
     }
     const RawServer server(std::move(replies));
-    ExpectPageTooLarge(server, false);
+    ExpectPageTooLarge(server);
 }
 
 // A length past any 64-bit number is over every cap; read as no length at

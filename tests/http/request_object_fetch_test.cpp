@@ -291,11 +291,7 @@ TEST(RequestObjectFetchTest, FailedRequestsGiveAnEmptyBodyAndStatusZero) {
     };
     const Case cases[] = {
         {"refused", "http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/", 5},
-#ifndef _WIN32
-        // wine's request object waits for a response head for ever, whatever
-        // its time-outs say.
         {"silent", silent.Url(), 1},
-#endif
         // A cut body is no body: a download must not pass for complete.
         {"cut body", cut.Url(), 5},
     };

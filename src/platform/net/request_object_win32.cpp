@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/com/com.h"
 #include "platform/net/request_object.h"
 #include "platform/net/response_head.h"
+#include "platform/net/response_watch.h"
 #include "platform/net/transfer.h"
 #include "platform/net/winhttp_errors_win32.h"
 #include "platform/net/winhttp_win32.h"
@@ -73,6 +75,32 @@ std::vector<std::uint8_t> BytesOf(const VARIANT& value) {
     return bytes;
 }
 
+// How many bytes an array of bytes in a variant holds; none when it holds no such array.
+std::optional<std::uint64_t> ByteCountOf(const VARIANT& value) {
+    if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr ||
+        ::SafeArrayGetDim(value.parray) != 1) {
+        return std::nullopt;
+    }
+    LONG lower = 0;
+    LONG upper = -1;
+    if (FAILED(::SafeArrayGetLBound(value.parray, 1, &lower)) ||
+        FAILED(::SafeArrayGetUBound(value.parray, 1, &upper))) {
+        return std::nullopt;
+    }
+    return upper < lower ? 0 : static_cast<std::uint64_t>(upper - lower) + 1;
+}
+
+// Lines of a head text ended by CR LF.
+std::vector<std::string> LinesOf(const std::string& head) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < head.size();) {
+        const std::size_t end = std::min(head.find("\r\n", start), head.size());
+        lines.push_back(head.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
 // The object's texts come from code page 936 texts (the address as it goes on the wire).
 BstrPtr GbkBstr(std::string_view gbk) {
     return MakeBstr(GbkToUtf16(gbk));
@@ -107,18 +135,31 @@ TransferError ErrorOfSend(HRESULT result) {
 // The system's "WinHttp.WinHttpRequest.5.1", driven by member name. It holds
 // its own COM initialisation for its lifetime, so it is used and destroyed on
 // the thread that made it.
+//
+// The object reads a whole body itself and has no stall limit, and some
+// versions never end a wait on a silent server: so it is opened asynchronously
+// and watched while it receives, and aborted once a limit is passed. To the
+// caller a Send still returns with the whole response.
 class SystemRequestObject final : public RequestObject {
   public:
     explicit SystemRequestObject(DispatchPtr object) : object_(std::move(object)) {}
 
     bool SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs) override {
         const auto ms = [](long value) { return IntArg(value > 0 ? value : 0); };
-        return Method(L"SetTimeouts", {ms(resolveMs), ms(connectMs), ms(sendMs), ms(receiveMs)});
+        if (!Method(L"SetTimeouts", {ms(resolveMs), ms(connectMs), ms(sendMs), ms(receiveMs)})) {
+            return false;
+        }
+        receiveTimeout_ = std::chrono::milliseconds(receiveMs > 0 ? receiveMs : 0);
+        return true;
     }
 
-    // The system's object has no such limit, and nothing outside it sees its
-    // bytes arrive: only "no limit" is accepted.
-    bool SetStallLimit(long bytes, long seconds) override { return bytes >= 0 && seconds <= 0; }
+    bool SetStallLimit(long bytes, long seconds) override {
+        if (bytes < 0) {
+            return false;
+        }
+        stall_ = {bytes, seconds};
+        return true;
+    }
 
     bool SetProxy(int setting, const std::string& server) override {
         if (setting == kProxySettingProxy && server.empty()) {
@@ -140,7 +181,8 @@ class SystemRequestObject final : public RequestObject {
         method_ = method;
         const BstrPtr verb = GbkBstr(method);
         const BstrPtr address = MakeBstr(Utf8ToUtf16(WireUrl(url)));
-        return Method(L"Open", {BstrArg(verb), BstrArg(address), BoolArg(false)});
+        // Asynchronous underneath, so that Send can watch the response arrive.
+        return Method(L"Open", {BstrArg(verb), BstrArg(address), BoolArg(true)});
     }
 
     bool SetCredentials(const std::string& user, const std::string& password, int flags) override {
@@ -233,20 +275,73 @@ class SystemRequestObject final : public RequestObject {
             return true;
         }
         responded_ = true;  // for the head's own read
-        std::string head;
-        text::EncodeUtf8(GetAllResponseHeaders(), head);
+        const std::vector<std::string> lines = HeadLines();
         responded_ = false;
-        std::vector<std::string> lines;
-        for (std::size_t start = 0; start < head.size();) {
-            const std::size_t end = std::min(head.find("\r\n", start), head.size());
-            lines.push_back(head.substr(start, end - start));
-            start = end + 2;
-        }
         if (HasInvalidLength(lines)) {
             return false;
         }
         const std::optional<std::uint64_t> announced = AnnouncedLength(lines);
         return !announced || *announced == body_.size();
+    }
+
+    std::vector<std::string> HeadLines() {
+        std::string head;
+        text::EncodeUtf8(GetAllResponseHeaders(), head);
+        return LinesOf(head);
+    }
+
+    // What can be seen of a response still arriving: the object answers for
+    // its status and head once they have come, and gives the body so far.
+    ResponseWatch::Sight Seen() {
+        ResponseWatch::Sight sight;
+        Variant status;
+        if (FAILED(CallMember(object_.get(), L"Status", DISPATCH_PROPERTYGET, {}, status.get())) ||
+            FAILED(::VariantChangeType(status.get(), status.get(), 0, VT_I4))) {
+            return sight;
+        }
+        sight.headArrived = true;
+        const long code = (*status).lVal;
+        if (code != 204 && code != 304 && method_ != "HEAD") {
+            responded_ = true;  // for the head's own read
+            const std::vector<std::string> lines = HeadLines();
+            responded_ = false;
+            // A head whose body's end cannot be known is judged once it is whole.
+            if (!HasInvalidLength(lines)) {
+                sight.announcedLength = AnnouncedLength(lines);
+            }
+        }
+        Variant body;
+        if (SUCCEEDED(
+                CallMember(object_.get(), L"ResponseBody", DISPATCH_PROPERTYGET, {}, body.get()))) {
+            sight.bodyBytes = ByteCountOf(*body);
+        }
+        return sight;
+    }
+
+    // Waits for the sent request's whole response in slices of a second,
+    // looking at it between them; false (with the error set, the request
+    // aborted) once it failed or passed a limit.
+    bool AwaitResponse() {
+        ResponseWatch watch(stall_, receiveTimeout_, kMaxPageBytes, ResponseWatch::Clock::now());
+        for (;;) {
+            Variant finished;
+            const HRESULT waited = CallMember(object_.get(), L"WaitForResponse", DISPATCH_METHOD,
+                                              {IntArg(1)}, finished.get());
+            if (FAILED(waited)) {
+                lastError_ = ErrorOfSend(waited);
+                Method(L"Abort", {});
+                return false;
+            }
+            if ((*finished).vt == VT_BOOL && (*finished).boolVal != VARIANT_FALSE) {
+                return true;
+            }
+            const TransferError verdict = watch.Look(ResponseWatch::Clock::now(), Seen());
+            if (verdict != TransferError::None) {
+                lastError_ = verdict;
+                Method(L"Abort", {});
+                return false;
+            }
+        }
     }
 
     bool Method(const wchar_t* name, std::vector<VARIANT> args) {
@@ -268,6 +363,9 @@ class SystemRequestObject final : public RequestObject {
         const HRESULT sent = CallMember(object_.get(), L"Send", DISPATCH_METHOD, std::move(args));
         if (FAILED(sent)) {
             lastError_ = ErrorOfSend(sent);
+            return false;
+        }
+        if (!AwaitResponse()) {
             return false;
         }
         Variant status;
@@ -302,6 +400,8 @@ class SystemRequestObject final : public RequestObject {
 
     ComScope com_;  // outlives the object: declared first, destroyed last
     DispatchPtr object_;
+    StallLimit stall_;
+    std::chrono::milliseconds receiveTimeout_{0};
     std::string method_;
     bool responded_ = false;
     long status_ = 0;
