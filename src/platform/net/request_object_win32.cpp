@@ -53,28 +53,6 @@ class ByteArray {
     Variant value_;
 };
 
-std::vector<std::uint8_t> BytesOf(const VARIANT& value) {
-    if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr ||
-        ::SafeArrayGetDim(value.parray) != 1) {
-        return {};
-    }
-    LONG lower = 0;
-    LONG upper = -1;
-    ::SafeArrayGetLBound(value.parray, 1, &lower);
-    ::SafeArrayGetUBound(value.parray, 1, &upper);
-    if (upper < lower) {
-        return {};
-    }
-    void* data = nullptr;
-    if (FAILED(::SafeArrayAccessData(value.parray, &data))) {
-        return {};
-    }
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    std::vector<std::uint8_t> bytes(first, first + (static_cast<std::size_t>(upper - lower) + 1));
-    ::SafeArrayUnaccessData(value.parray);
-    return bytes;
-}
-
 // How many bytes an array of bytes in a variant holds; none when it holds no such array.
 std::optional<std::uint64_t> ByteCountOf(const VARIANT& value) {
     if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr ||
@@ -88,6 +66,18 @@ std::optional<std::uint64_t> ByteCountOf(const VARIANT& value) {
         return std::nullopt;
     }
     return upper < lower ? 0 : static_cast<std::uint64_t>(upper - lower) + 1;
+}
+
+std::vector<std::uint8_t> BytesOf(const VARIANT& value) {
+    const std::optional<std::uint64_t> count = ByteCountOf(value);
+    void* data = nullptr;
+    if (!count || *count == 0 || FAILED(::SafeArrayAccessData(value.parray, &data))) {
+        return {};
+    }
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    std::vector<std::uint8_t> bytes(first, first + *count);
+    ::SafeArrayUnaccessData(value.parray);
+    return bytes;
 }
 
 // Lines of a head text ended by CR LF.
