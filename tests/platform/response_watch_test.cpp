@@ -87,9 +87,9 @@ TEST(ResponseWatchTest, EachLookJudgesWhatHasArrivedSoFar) {
           {3900ms, true, {}, 200, None},
           {5800ms, true, {}, 250, None},
           {5900ms, true, {}, 250, TimedOut}}},
-        {"bytes that cannot be counted count as none",
+        {"bytes that cannot be counted count as none for the stall only",
          {100, 2},
-         0ms,
+         1s,
          {{0ms, true, {}, {}, None}, {1999ms, true, {}, {}, None}, {2s, true, {}, {}, TimedOut}}},
     };
     const auto sent = ResponseWatch::Clock::time_point{} + 1h;

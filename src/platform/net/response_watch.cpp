@@ -32,7 +32,7 @@ TransferError ResponseWatch::Look(Clock::time_point now, const Sight& sight) {
     if (bodyBytes_ > maxBytes_) {
         return TransferError::TooLarge;
     }
-    if (silenceLimited && now - lastArrival_ >= silence_) {
+    if (silenceLimited && sight.bodyBytes && now - lastArrival_ >= silence_) {
         return TransferError::TimedOut;
     }
     if (!stallLimited) {

@@ -7,7 +7,9 @@
 // smaller than a stall's bytes); a body announced or grown over the cap is too
 // large; a body fails as timed out when nothing new arrives within the silence
 // limit, or fewer than stall.bytes arrive in stall.seconds. Bytes the look
-// cannot count are taken as none arrived: such a response fails closed.
+// cannot count leave silence to the system's own receive time-out and are
+// taken as none arrived for the stall: such a body fails closed, at the end of
+// the stall's window.
 
 #include <chrono>
 #include <cstdint>
