@@ -53,29 +53,24 @@ class ByteArray {
     Variant value_;
 };
 
-// How many bytes an array of bytes in a variant holds; none when it holds no such array.
-std::optional<std::uint64_t> ByteCountOf(const VARIANT& value) {
+std::vector<std::uint8_t> BytesOf(const VARIANT& value) {
     if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr ||
         ::SafeArrayGetDim(value.parray) != 1) {
-        return std::nullopt;
+        return {};
     }
     LONG lower = 0;
     LONG upper = -1;
-    if (FAILED(::SafeArrayGetLBound(value.parray, 1, &lower)) ||
-        FAILED(::SafeArrayGetUBound(value.parray, 1, &upper))) {
-        return std::nullopt;
+    ::SafeArrayGetLBound(value.parray, 1, &lower);
+    ::SafeArrayGetUBound(value.parray, 1, &upper);
+    if (upper < lower) {
+        return {};
     }
-    return upper < lower ? 0 : static_cast<std::uint64_t>(upper - lower) + 1;
-}
-
-std::vector<std::uint8_t> BytesOf(const VARIANT& value) {
-    const std::optional<std::uint64_t> count = ByteCountOf(value);
     void* data = nullptr;
-    if (!count || *count == 0 || FAILED(::SafeArrayAccessData(value.parray, &data))) {
+    if (FAILED(::SafeArrayAccessData(value.parray, &data))) {
         return {};
     }
     const auto* first = static_cast<const std::uint8_t*>(data);
-    std::vector<std::uint8_t> bytes(first, first + *count);
+    std::vector<std::uint8_t> bytes(first, first + (static_cast<std::size_t>(upper - lower) + 1));
     ::SafeArrayUnaccessData(value.parray);
     return bytes;
 }
@@ -128,8 +123,8 @@ TransferError ErrorOfSend(HRESULT result) {
 //
 // The object reads a whole body itself and has no stall limit, and some
 // versions never end a wait on a silent server: so it is opened asynchronously
-// and watched while it receives, and aborted once a limit is passed. To the
-// caller a Send still returns with the whole response.
+// and watched while it receives (ResponseWatch), and aborted once a limit is
+// passed. To the caller a Send still returns with the whole response.
 class SystemRequestObject final : public RequestObject {
   public:
     explicit SystemRequestObject(DispatchPtr object) : object_(std::move(object)) {}
@@ -281,7 +276,8 @@ class SystemRequestObject final : public RequestObject {
     }
 
     // What can be seen of a response still arriving: the object answers for
-    // its status and head once they have come, and gives the body so far.
+    // its status and head once they have come. Its body is left alone until
+    // it is whole: wine's object crashes when it is read while it grows.
     ResponseWatch::Sight Seen() {
         ResponseWatch::Sight sight;
         Variant status;
@@ -299,11 +295,6 @@ class SystemRequestObject final : public RequestObject {
             if (!HasInvalidLength(lines)) {
                 sight.announcedLength = AnnouncedLength(lines);
             }
-        }
-        Variant body;
-        if (SUCCEEDED(
-                CallMember(object_.get(), L"ResponseBody", DISPATCH_PROPERTYGET, {}, body.get()))) {
-            sight.bodyBytes = ByteCountOf(*body);
         }
         return sight;
     }
