@@ -122,6 +122,14 @@ TEST(LocalCa, ExtraNamesAreAddedAndBadOnesRefused) {
     EXPECT_THROW(GenerateCertificates(noDays), LocalCaError);
 }
 
+TEST(LocalCa, EveryCaHasANameOfItsOwn) {
+    const X509Ptr first = LoadCertificatePem(GenerateCertificates({}).caCertificate);
+    const X509Ptr second = LoadCertificatePem(GenerateCertificates({}).caCertificate);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(
+        X509_NAME_cmp(X509_get_subject_name(first.get()), X509_get_subject_name(second.get())), 0);
+}
+
 TEST(LocalCa, EnsureReusesGoodFilesAndReplacesUnusableOnes) {
     TempDir dir;
     EXPECT_FALSE(CertificatesUsable(dir.path()));

@@ -73,6 +73,21 @@ void SetRandomSerial(X509* cert) {
     Check(X509_set_serialNumber(cert, serial.get()), "X509_set_serialNumber");
 }
 
+// Each CA's name is its own: chain builders that look issuers up by name (as
+// wine's does) would otherwise take one trusted test CA for another and refuse
+// the certificates it signed.
+std::string UniqueCaName() {
+    std::array<unsigned char, 8> bytes{};
+    Check(RAND_bytes(bytes.data(), static_cast<int>(bytes.size())), "RAND_bytes");
+    std::string name = "Melvara local test CA ";
+    for (const unsigned char byte : bytes) {
+        constexpr char kHex[] = "0123456789abcdef";
+        name += kHex[byte >> 4];
+        name += kHex[byte & 0xf];
+    }
+    return name;
+}
+
 X509NamePtr MakeName(const std::string& commonName) {
     X509NamePtr name(X509_NAME_new());
     if (!name) {
@@ -344,7 +359,7 @@ CertificatePems GenerateCertificates(const CertificateOptions& options) {
     const std::string altNames = SubjectAltNameValue(AllNames(options.extraNames));
 
     PkeyPtr caKey = GenerateKey();
-    X509NamePtr caName = MakeName("Melvara local test CA");
+    X509NamePtr caName = MakeName(UniqueCaName());
     X509Ptr ca = NewCertificate(caKey.get(), caName.get(), caName.get(), options.validDays);
     AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
     AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
