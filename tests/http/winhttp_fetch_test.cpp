@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -468,16 +469,31 @@ TEST(WinHttpFetchTest, ThreadsFetchAtOnce) {
     RawServer backend(
         {{Reply("200 OK", "Content-Type: text/plain\r\n", "page"), CannedReply::Then::KeepOpen}});
     const test::TlsFront front("trusted", backend.Port());
-    std::atomic<int> good{0};
+    std::mutex mutex;
+    std::vector<std::string> failures;  // what failed, and why
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i) {
                 const std::string url = front.Url("/down/" + std::to_string(t * 100 + i) + ".htm");
-                const Bytes bytes = FetchWithRequestObject(url);
-                if (FetchWithWinHttp(url) == "page" &&
-                    std::string(bytes.begin(), bytes.end()) == "page") {
-                    ++good;
+                FetchError objectError = FetchError::None;
+                FetchError apiError = FetchError::None;
+                // One thread alone uses the request object, beside the others'
+                // WinHttp calls: wine's object loses about one completion in a
+                // hundred when several run at once on different threads (seen
+                // with a bare program of its own), and the program never runs
+                // two at once.
+                bool objectFetched = true;
+                if (t == 0) {
+                    const Bytes bytes = FetchWithRequestObject(url, {.error = &objectError});
+                    objectFetched = std::string(bytes.begin(), bytes.end()) == "page";
+                }
+                const Text page = FetchWithWinHttp(url, {.error = &apiError});
+                if (page != "page" || !objectFetched) {
+                    const std::lock_guard lock(mutex);
+                    failures.push_back(url + ": request object " +
+                                       std::to_string(static_cast<int>(objectError)) +
+                                       ", WinHttp " + std::to_string(static_cast<int>(apiError)));
                 }
             }
         });
@@ -485,7 +501,7 @@ TEST(WinHttpFetchTest, ThreadsFetchAtOnce) {
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(good.load(), 20);
+    EXPECT_THAT(failures, testing::IsEmpty());
 }
 
 #else
