@@ -278,8 +278,10 @@ TEST(HostileFetchTest, ALengthPastAnyNumberIsNoWholePage) {
 }
 
 TEST(HostileFetchTest, PageFetchesSayWhyTheyFailed) {
-    RawServer missing({{test::Reply("404 Not Found", "", "gone")}});
-    RawServer fine({{test::Reply("200 OK", "", "page")}});
+    // Kept open: wine takes a pooled connection the server has closed for a
+    // broken request instead of opening another, and each server is asked twice.
+    RawServer missing({{test::Reply("404 Not Found", "", "gone"), CannedReply::Then::KeepOpen}});
+    RawServer fine({{test::Reply("200 OK", "", "page"), CannedReply::Then::KeepOpen}});
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/";
     const struct {
         std::string url;
