@@ -30,11 +30,6 @@ class CountDownLatch {
         reachedZero_.wait(lock, [this] { return count_ == 0; });
     }
 
-    bool TryWait() {
-        std::lock_guard lock(mutex_);
-        return count_ == 0;
-    }
-
   private:
     std::mutex mutex_;
     std::condition_variable reachedZero_;
