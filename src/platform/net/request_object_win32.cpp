@@ -219,9 +219,17 @@ class SystemRequestObject final : public RequestObject {
     // the status is a member of its own, and some versions of the object put
     // the status line first.
     std::u16string GetAllResponseHeaders() override {
-        if (!responded_) {
-            return {};
-        }
+        return responded_ ? HeaderText() : std::u16string();
+    }
+
+    long Status() override { return responded_ ? status_ : 0; }
+
+    TransferError LastError() override { return lastError_; }
+
+  private:
+    // The object's head as the stand-in gives it, whether or not the response
+    // is whole yet.
+    std::u16string HeaderText() {
         Variant text;
         if (FAILED(CallMember(object_.get(), L"GetAllResponseHeaders", DISPATCH_METHOD, {},
                               text.get())) ||
@@ -231,11 +239,6 @@ class SystemRequestObject final : public RequestObject {
         return HeaderLinesOnly(BstrText((*text).bstrVal));
     }
 
-    long Status() override { return responded_ ? status_ : 0; }
-
-    TransferError LastError() override { return lastError_; }
-
-  private:
     static std::u16string HeaderLinesOnly(std::u16string_view all) {
         all = all.substr(0, all.find(u'\0'));  // wine's text ends in a zero unit and CR LF
         std::u16string lines;
@@ -256,12 +259,10 @@ class SystemRequestObject final : public RequestObject {
     // Whether the body is as long as the head announced (bodies without an
     // announced length end with their framing, which the object checks).
     bool BodyWhole() {
-        if (status_ == 204 || status_ == 304 || method_ == "HEAD") {
+        if (!BodyFollows(status_)) {
             return true;
         }
-        responded_ = true;  // for the head's own read
         const std::vector<std::string> lines = HeadLines();
-        responded_ = false;
         if (HasInvalidLength(lines)) {
             return false;
         }
@@ -271,8 +272,23 @@ class SystemRequestObject final : public RequestObject {
 
     std::vector<std::string> HeadLines() {
         std::string head;
-        text::EncodeUtf8(GetAllResponseHeaders(), head);
+        text::EncodeUtf8(HeaderText(), head);
         return LinesOf(head);
+    }
+
+    // Whether a response of this status to this request carries a body.
+    bool BodyFollows(long status) const {
+        return status != 204 && status != 304 && method_ != "HEAD";
+    }
+
+    // The status, once the response's head has come.
+    std::optional<long> CurrentStatus() {
+        Variant status;
+        if (FAILED(CallMember(object_.get(), L"Status", DISPATCH_PROPERTYGET, {}, status.get())) ||
+            FAILED(::VariantChangeType(status.get(), status.get(), 0, VT_I4))) {
+            return std::nullopt;
+        }
+        return (*status).lVal;
     }
 
     // What can be seen of a response still arriving: the object answers for
@@ -280,17 +296,13 @@ class SystemRequestObject final : public RequestObject {
     // it is whole: wine's object crashes when it is read while it grows.
     ResponseWatch::Sight Seen() {
         ResponseWatch::Sight sight;
-        Variant status;
-        if (FAILED(CallMember(object_.get(), L"Status", DISPATCH_PROPERTYGET, {}, status.get())) ||
-            FAILED(::VariantChangeType(status.get(), status.get(), 0, VT_I4))) {
+        const std::optional<long> status = CurrentStatus();
+        if (!status) {
             return sight;
         }
         sight.headArrived = true;
-        const long code = (*status).lVal;
-        if (code != 204 && code != 304 && method_ != "HEAD") {
-            responded_ = true;  // for the head's own read
+        if (BodyFollows(*status)) {
             const std::vector<std::string> lines = HeadLines();
-            responded_ = false;
             // A head whose body's end cannot be known is judged once it is whole.
             if (!HasInvalidLength(lines)) {
                 sight.announcedLength = AnnouncedLength(lines);
@@ -349,17 +361,15 @@ class SystemRequestObject final : public RequestObject {
         if (!AwaitResponse()) {
             return false;
         }
-        Variant status;
+        const std::optional<long> status = CurrentStatus();
         Variant responseBody;
-        if (FAILED(CallMember(object_.get(), L"Status", DISPATCH_PROPERTYGET, {}, status.get())) ||
-            FAILED(::VariantChangeType(status.get(), status.get(), 0, VT_I4)) ||
-            FAILED(CallMember(object_.get(), L"ResponseBody", DISPATCH_PROPERTYGET, {},
-                              responseBody.get()))) {
+        if (!status || FAILED(CallMember(object_.get(), L"ResponseBody", DISPATCH_PROPERTYGET, {},
+                                         responseBody.get()))) {
             lastError_ = TransferError::Incomplete;
             return false;
         }
         body_ = BytesOf(*responseBody);
-        status_ = (*status).lVal;
+        status_ = *status;
         // The object has read the whole body by now; a page over the cap is
         // still no page, as on the stand-in.
         if (body_.size() > kMaxPageBytes) {

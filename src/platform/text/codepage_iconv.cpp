@@ -124,35 +124,6 @@ std::size_t GbkCharacterCount(std::string_view input) {
     return count;
 }
 
-// A byte that is no character, or a lead byte with a well-formed trail that the
-// code page does not map, becomes one U+FFFD; a lead byte followed by anything
-// else becomes U+FFFD alone and the next byte is decoded on its own.
-bool IconvDecodeGbk(std::string_view input, std::u16string& output) {
-    const GbkTables& tables = Tables();
-    if (!tables.IsValid())
-        return false;
-    output.reserve(output.size() + GbkCharacterCount(input));
-    std::size_t pos = 0;
-    while (pos < input.size()) {
-        const auto byte = static_cast<unsigned char>(input[pos]);
-        if (byte < 0x80) {
-            output.push_back(byte);
-            ++pos;
-            continue;
-        }
-        if (IsGbkPair(input, pos)) {
-            const char16_t unit = tables.Pair(byte, static_cast<unsigned char>(input[pos + 1]));
-            output.push_back(unit != 0 ? unit : kReplacementCharacter);
-            pos += 2;
-            continue;
-        }
-        const char16_t unit = tables.Single(byte);
-        output.push_back(unit != 0 ? unit : kReplacementCharacter);
-        ++pos;
-    }
-    return true;
-}
-
 // A character that code page 936 cannot hold (a surrogate pair counts as one
 // character, a lone surrogate as one too) becomes the default character.
 bool IconvEncodeGbk(std::u16string_view input, std::string& output, std::string_view defaultChar,
@@ -198,8 +169,33 @@ std::string_view DefaultCharOf(const char* defaultChar) {
 
 namespace codepage_backend {
 
+// A byte that is no character, or a lead byte with a well-formed trail that the
+// code page does not map, becomes one U+FFFD; a lead byte followed by anything
+// else becomes U+FFFD alone and the next byte is decoded on its own.
 bool DecodeGbk(std::string_view input, std::u16string& output) {
-    return IconvDecodeGbk(input, output);
+    const GbkTables& tables = Tables();
+    if (!tables.IsValid())
+        return false;
+    output.reserve(output.size() + GbkCharacterCount(input));
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        const auto byte = static_cast<unsigned char>(input[pos]);
+        if (byte < 0x80) {
+            output.push_back(byte);
+            ++pos;
+            continue;
+        }
+        if (IsGbkPair(input, pos)) {
+            const char16_t unit = tables.Pair(byte, static_cast<unsigned char>(input[pos + 1]));
+            output.push_back(unit != 0 ? unit : kReplacementCharacter);
+            pos += 2;
+            continue;
+        }
+        const char16_t unit = tables.Single(byte);
+        output.push_back(unit != 0 ? unit : kReplacementCharacter);
+        ++pos;
+    }
+    return true;
 }
 
 bool EncodeGbk(std::u16string_view input, const char* defaultChar, std::string& output,

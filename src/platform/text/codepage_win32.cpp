@@ -59,22 +59,6 @@ bool DecodeGbkRun(std::string_view run, std::u16string& output) {
     return true;
 }
 
-bool SystemDecodeGbk(std::string_view text, std::u16string& output) {
-    std::size_t runStart = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t length = GbkCharacterLength(text, pos);
-        if (length != 0) {
-            pos += length;
-            continue;
-        }
-        DecodeGbkRun(text.substr(runStart, pos - runStart), output);
-        output.push_back(kReplacementCharacter);
-        runStart = ++pos;
-    }
-    return DecodeGbkRun(text.substr(runStart), output);
-}
-
 // Each surrogate pair, and each lone surrogate, becomes one U+FFFD, which code
 // page 936 does not hold either: one character, one default character.
 std::u16string OneUnitPerCharacter(std::u16string_view wide) {
@@ -123,8 +107,20 @@ bool SystemEncodeGbk(std::u16string_view wide, const char* defaultChar, std::str
 
 namespace codepage_backend {
 
-bool DecodeGbk(std::string_view input, std::u16string& output) {
-    return SystemDecodeGbk(input, output);
+bool DecodeGbk(std::string_view text, std::u16string& output) {
+    std::size_t runStart = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t length = GbkCharacterLength(text, pos);
+        if (length != 0) {
+            pos += length;
+            continue;
+        }
+        DecodeGbkRun(text.substr(runStart, pos - runStart), output);
+        output.push_back(kReplacementCharacter);
+        runStart = ++pos;
+    }
+    return DecodeGbkRun(text.substr(runStart), output);
 }
 
 bool EncodeGbk(std::u16string_view input, const char* defaultChar, std::string& output,
